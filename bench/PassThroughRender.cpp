@@ -1,0 +1,26 @@
+// Renders SOURCE into DEST through an effect that leaves every sample as it
+// is, so the time is the engine's own: file I/O, sample conversion and one
+// virtual call per sample.
+
+#include "engine/Effect.h"
+
+#include <cstdio>
+
+namespace {
+
+class CPassThrough : public CEffect {
+public:
+    void ProcessSample() override {}
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: bench_passthrough SOURCE DEST\n");
+        return 2;
+    }
+    CPassThrough effect;
+    return effect.ProcessFile(argv[1], argv[2]) == 0 ? 0 : 1;
+}

@@ -1,0 +1,269 @@
+#include "cli/CommandLine.h"
+
+#include "engine/Catalogue.h"
+
+#include <array>
+#include <memory>
+
+namespace {
+
+// What the sliders of each effect do, in list order.
+constexpr std::array<const char*, EFFECT_COUNT> g_aSliderHelp = {
+    "ドライブ: 上げるほど深く歪みます。 トーン: 上げるほど明るく、下げるほど丸い音になります。",
+    "ゲイン: 上げるほど激しく歪みます。 トーン: 上げるほど明るい音になります。",
+    "解像度: 上げるほど粗い音になります。 ｻﾝﾌﾟﾘﾝｸﾞ周波数: 下げるほど音が荒くなります。",
+    "効果の強さ: 揺れの深さです。 音質: 上げるほど明るい音になります。",
+    "ゲイン: 折り返す前の増幅です(一番下で素通し)。 トーン: 上げるほど明るい音になります。",
+    "ゲイン: 歪みと出力の大きさです。 トーン: 上げるほど明るい音になります。",
+    "スライダーは使いません。",
+    "SENSE: 音量に反応する強さです。 BIAS: 上げるほど共振が高くなります。"
+    " PEAK: 上げるほど鋭い共振になり、出力は小さくなります。",
+    "コンプ: 上げるほど小さな音を持ち上げます。 レベル: 出力の大きさです。"
+    " ゲート: 上げるほど大きな音まで抑えます。",
+    "モジュレーション: 音量でピッチが上がる量です。 ベースピッチ: 上げるほど高い声になります。"
+    " 右のスライダー: 出力の大きさです。",
+    "エキサイト: 効果の強さです。 カラー: 上げるほど高い音色になります。",
+    "ゲートレベル: 上げるほど大きな音までノイズとして抑えます。",
+    "スレッショルド: 上げるほど強い歯擦音にだけ効きます。 レシオ: 上げるほど強く抑えます。",
+    "デプス: 揺れの深さです。 スピード: 揺れの速さです。",
+    "Gain: 入力の増幅です。 Freq: 上げるほど高い帯域を通します(一番上で素通し)。",
+};
+
+struct CEffectNames {
+    std::string strName;
+    std::array<std::string, 3> aLabels;
+};
+
+CEffectNames NamesOf(const CEffectInfo& info)
+{
+    // The texts belong to the effect; an effect this build lacks has none to give.
+    if (info.pfnCreate == nullptr)
+        return {};
+    const std::unique_ptr<CEffect> pEffect(info.pfnCreate());
+    return {pEffect->GetText(0), {pEffect->GetText(1), pEffect->GetText(2), pEffect->GetText(3)}};
+}
+
+// Columns a text takes on a terminal: two for full-width characters, one for
+// everything else, half-width katakana included.
+size_t DisplayWidth(const std::string& strText)
+{
+    size_t nWidth = 0;
+    for (size_t i = 0; i < strText.size();) {
+        const auto nLead = static_cast<unsigned char>(strText[i]);
+        char32_t nCode = nLead;
+        size_t nLength = 1;
+        if (nLead >= 0xF0)
+            nCode = nLead & 0x07u, nLength = 4;
+        else if (nLead >= 0xE0)
+            nCode = nLead & 0x0Fu, nLength = 3;
+        else if (nLead >= 0xC0)
+            nCode = nLead & 0x1Fu, nLength = 2;
+        for (size_t k = 1; k < nLength && i + k < strText.size(); ++k)
+            nCode = (nCode << 6) | (static_cast<unsigned char>(strText[i + k]) & 0x3Fu);
+        const bool bWide = (nCode >= 0x1100 && nCode <= 0x115F) || (nCode >= 0x2E80 && nCode <= 0xA4CF)
+            || (nCode >= 0xAC00 && nCode <= 0xD7A3) || (nCode >= 0xF900 && nCode <= 0xFAFF)
+            || (nCode >= 0xFE30 && nCode <= 0xFE4F) || (nCode >= 0xFF00 && nCode <= 0xFF60)
+            || (nCode >= 0xFFE0 && nCode <= 0xFFE6);
+        nWidth += bWide ? 2 : 1;
+        i += nLength;
+    }
+    return nWidth;
+}
+
+std::string PadTo(const std::string& strText, size_t nColumns)
+{
+    const size_t nWidth = DisplayWidth(strText);
+    return strText + std::string(nWidth < nColumns ? nColumns - nWidth : 1, ' ');
+}
+
+std::string SliderLabels(const CEffectNames& names)
+{
+    std::string strLabels;
+    for (const std::string& strLabel : names.aLabels) {
+        if (strLabel.empty())
+            continue;
+        strLabels += strLabels.empty() ? "" : " / ";
+        strLabels += strLabel;
+    }
+    return strLabels.empty() ? "-" : strLabels;
+}
+
+bool ReadLevelOption(const std::string& strValue, const std::string& strOption, int& nLevel, std::string& strError)
+{
+    const std::optional<int> level = ParseLevel(strValue);
+    if (!level) {
+        strError = strOption + " のレベルは 0 から 100 の整数で指定してください: '" + strValue + "'";
+        return false;
+    }
+    nLevel = *level;
+    return true;
+}
+
+} // namespace
+
+std::optional<int> ParseLevel(const std::string& strText)
+{
+    if (strText.empty() || strText.size() > 3)
+        return std::nullopt;
+    int nLevel = 0;
+    for (char ch : strText) {
+        if (ch < '0' || ch > '9')
+            return std::nullopt;
+        nLevel = nLevel * 10 + (ch - '0');
+    }
+    if (nLevel > 100)
+        return std::nullopt;
+    return nLevel;
+}
+
+std::optional<size_t> FindEffect(const std::string& strName)
+{
+    const auto& catalogue = EffectCatalogue();
+    for (size_t nPosition = 0; nPosition < catalogue.size(); ++nPosition) {
+        if (strName == catalogue[nPosition].pszId || strName == std::to_string(nPosition))
+            return nPosition;
+    }
+    for (size_t nPosition = 0; nPosition < catalogue.size(); ++nPosition) {
+        if (!strName.empty() && strName == NamesOf(catalogue[nPosition]).strName)
+            return nPosition;
+    }
+    return std::nullopt;
+}
+
+std::optional<CRequest> ParseCommandLine(const std::vector<std::string>& args, std::string& strError)
+{
+    CRequest request;
+    for (const std::string& strArg : args) {
+        if (strArg == "--help" || strArg == "-h")
+            return request;
+    }
+    if (args.empty()) {
+        strError = "コマンドを指定してください。";
+        return std::nullopt;
+    }
+    if (args[0] == "help")
+        return request;
+    if (args[0] == "list") {
+        if (args.size() > 1) {
+            strError = "list に引数は要りません: '" + args[1] + "'";
+            return std::nullopt;
+        }
+        request.command = ECommand::List;
+        return request;
+    }
+    if (args[0] != "render") {
+        strError = "不明なコマンドです: '" + args[0] + "'";
+        return std::nullopt;
+    }
+
+    request.command = ECommand::Render;
+    std::vector<std::string> files;
+    std::optional<std::string> effectName;
+    bool bOptionsEnded = false;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& strArg = args[i];
+        if (bOptionsEnded || strArg.size() < 2 || strArg[0] != '-') {
+            files.push_back(strArg);
+            continue;
+        }
+        if (strArg == "--") {
+            bOptionsEnded = true;
+            continue;
+        }
+        if (strArg == "--quiet") {
+            request.bQuiet = true;
+            continue;
+        }
+        // --name VALUE or --name=VALUE
+        const size_t nEquals = strArg.find('=');
+        const std::string strOption = strArg.substr(0, nEquals);
+        std::string strValue;
+        if (strOption != "--effect" && strOption != "--p1" && strOption != "--p2" && strOption != "--p3") {
+            strError = "不明なオプションです: '" + strArg + "'";
+            return std::nullopt;
+        }
+        if (nEquals != std::string::npos) {
+            strValue = strArg.substr(nEquals + 1);
+        } else if (i + 1 < args.size()) {
+            strValue = args[++i];
+        } else {
+            strError = strOption + " に値がありません。";
+            return std::nullopt;
+        }
+        if (strOption == "--effect")
+            effectName = strValue;
+        else if (!ReadLevelOption(strValue, strOption, request.aLevels[strOption[3] - '1'], strError))
+            return std::nullopt;
+    }
+    if (files.size() != 2) {
+        strError = "入力ファイルと出力ファイルを一つずつ指定してください。";
+        return std::nullopt;
+    }
+    if (!effectName) {
+        strError = "--effect で効果を指定してください。";
+        return std::nullopt;
+    }
+    const std::optional<size_t> position = FindEffect(*effectName);
+    if (!position) {
+        strError = "不明な効果です: '" + *effectName + "'(kilnmoor-cli list で一覧を表示します)";
+        return std::nullopt;
+    }
+    if (EffectCatalogue()[*position].pfnCreate == nullptr) {
+        strError = "効果 '" + std::string(EffectCatalogue()[*position].pszId) + "' はこの版にはまだありません。";
+        return std::nullopt;
+    }
+    request.strSource = files[0];
+    request.strDest = files[1];
+    request.nEffect = *position;
+    return request;
+}
+
+std::string UsageText()
+{
+    return "使い方: kilnmoor-cli render 入力.wav 出力.wav --effect 効果 [--p1 レベル] [--p2 レベル] [--p3 レベル] "
+           "[--quiet]\n"
+           "        kilnmoor-cli list\n"
+           "        kilnmoor-cli --help\n";
+}
+
+std::string HelpText()
+{
+    std::string strHelp = "Kilnmoor のコマンドライン版: WAVファイルに効果をかけて保存します。\n\n" + UsageText()
+        + "\n"
+          "コマンド:\n"
+          "  render   入力(非圧縮PCM、8ビットまたは16ビット)に効果をかけ、出力に保存します。\n"
+          "           失敗したときは出力先のファイルに触れません。\n"
+          "  list     効果の一覧(番号、ID、表示名、スライダー)を表示します。\n"
+          "\n"
+          "オプション:\n"
+          "  --effect 効果    効果のID、一覧の番号(0〜14)、または表示名\n"
+          "  --p1 レベル      左のスライダーの高さ 0〜100(既定 0)\n"
+          "  --p2 レベル      中央のスライダーの高さ 0〜100(既定 100)\n"
+          "  --p3 レベル      右のスライダーの高さ 0〜100(既定 100)\n"
+          "                   100 が一番上、0 が一番下です(既定はデスクトップ版の起動時と同じ)。\n"
+          "  --quiet          端末に進行状況を表示しません。\n"
+          "\n"
+          "効果とスライダー:\n";
+    const auto& catalogue = EffectCatalogue();
+    for (size_t nPosition = 0; nPosition < catalogue.size(); ++nPosition) {
+        const CEffectNames names = NamesOf(catalogue[nPosition]);
+        strHelp += "  " + PadTo(catalogue[nPosition].pszId, 12) + PadTo(names.strName, 20) + g_aSliderHelp[nPosition]
+            + "\n";
+    }
+    strHelp += "\n終了コード: 0 成功、1 処理の失敗(理由を標準エラー出力に表示)、2 使い方の誤り\n";
+    return strHelp;
+}
+
+std::string ListText()
+{
+    std::string strList;
+    const auto& catalogue = EffectCatalogue();
+    for (size_t nPosition = 0; nPosition < catalogue.size(); ++nPosition) {
+        const CEffectNames names = NamesOf(catalogue[nPosition]);
+        const bool bAvailable = catalogue[nPosition].pfnCreate != nullptr;
+        strList += PadTo(std::to_string(nPosition), 4) + PadTo(catalogue[nPosition].pszId, 12)
+            + (bAvailable ? PadTo(names.strName, 20) + SliderLabels(names) : std::string("(この版にはありません)"))
+            + "\n";
+    }
+    return strList;
+}

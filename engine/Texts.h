@@ -1,0 +1,27 @@
+#pragma once
+
+// The program's string table: the About menu entry, the effect texts and the
+// error messages, compiled in. Texts are UTF-8; a line feed separates the
+// lines of an effect text and breaks a message in two.
+
+#include <cstdint>
+#include <string>
+
+constexpr uint32_t IDS_ABOUTBOX = 101;
+
+constexpr uint32_t ERROR_OPEN_SOURCE = 1000;
+constexpr uint32_t ERROR_CREATE_DEST = 1001;
+constexpr uint32_t ERROR_NOT_WAVE = 1002;
+constexpr uint32_t ERROR_BAD_FORMAT_CHUNK = 1003;
+constexpr uint32_t ERROR_UNSUPPORTED_FORMAT = 1004;
+constexpr uint32_t ERROR_PATH_TOO_LONG = 1005;
+constexpr uint32_t ERROR_OUT_OF_MEMORY = 1006;
+
+// The entry with number nId, or nullptr when the table has none.
+const char* FindText(uint32_t nId);
+
+// The text shown for an error id: its entry, or the fallback that names the id.
+std::string ErrorText(uint32_t nId);
+
+// The symbolic name of a multimedia file I/O code (257 to 272), or nullptr.
+const char* MmioErrorName(uint32_t nId);

@@ -1,0 +1,87 @@
+#pragma once
+
+// Small WAV files and render helpers for the tests.
+
+#include "engine/Effect.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kilnmoor::test {
+
+using Bytes = std::vector<uint8_t>;
+
+void AppendU16(Bytes& bytes, uint16_t n);
+void AppendU32(Bytes& bytes, uint32_t n);
+uint16_t LoadU16(const Bytes& bytes, size_t nOffset);
+uint32_t LoadU32(const Bytes& bytes, size_t nOffset);
+
+// The 16-byte format block of a PCM stream.
+Bytes FormatBlock(uint16_t nChannels, uint32_t nSampleRate, uint16_t nBits, uint16_t nFormatTag = 1);
+
+// One chunk: id, size, body and a pad byte when the body is odd. nSize
+// overrides the size field when given.
+Bytes Chunk(const std::string& strId, const Bytes& body, int64_t nSize = -1);
+
+// "RIFF", the size of what follows, "WAVE" and the chunks in order.
+Bytes RiffWave(const std::vector<Bytes>& chunks);
+
+// The sample bytes of 16-bit or 8-bit samples (8-bit: the top byte, offset by 128).
+Bytes SampleBytes(const std::vector<int32_t>& samples, int nBits);
+
+// A plain PCM WAV file of these samples.
+Bytes PcmWav(const std::vector<int32_t>& samples, uint16_t nChannels = 1, uint16_t nBits = 16,
+             uint32_t nSampleRate = 44100);
+
+// The samples of a WAV file that Kilnmoor wrote (44-byte header).
+std::vector<int32_t> SamplesOf(const Bytes& wav);
+
+Bytes ReadFile(const std::filesystem::path& path);
+void WriteFile(const std::filesystem::path& path, const Bytes& bytes);
+
+// A fresh folder, removed with everything in it when the object goes.
+class CTempDir {
+public:
+    CTempDir();
+    ~CTempDir();
+    CTempDir(const CTempDir&) = delete;
+    CTempDir& operator=(const CTempDir&) = delete;
+
+    const std::filesystem::path& Path() const { return m_path; }
+    std::filesystem::path operator/(const std::string& strName) const { return m_path / strName; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// Records every message the engine shows while it lives.
+class CMessageRecorder {
+public:
+    CMessageRecorder();
+    ~CMessageRecorder();
+    CMessageRecorder(const CMessageRecorder&) = delete;
+    CMessageRecorder& operator=(const CMessageRecorder&) = delete;
+
+    std::vector<std::pair<uint32_t, std::string>> m_messages;
+};
+
+// Slider heights as a user sees them (100 at the top) set on the effect.
+void SetLevels(CEffect& effect, int nLevel1, int nLevel2, int nLevel3);
+
+// Renders samples through ProcessFile and returns the output samples. Fails
+// the calling test if the render does not succeed.
+std::vector<int32_t> Render(CEffect& effect, const std::vector<int32_t>& samples, uint16_t nChannels = 1,
+                            uint16_t nBits = 16, uint32_t nSampleRate = 44100);
+
+// Runs the effect directly: the stream fields, Prepare, ProcessSample with the
+// channel rule of the render, Finish. Returns the output samples.
+std::vector<int32_t> Drive(CEffect& effect, const std::vector<int32_t>& samples, int32_t nChannels = 1,
+                           int32_t nSampleRate = 44100, int32_t nBits = 16);
+
+// Interleaves per-channel sample lists into a stream (first list first in each frame).
+std::vector<int32_t> Interleave(const std::vector<int32_t>& first, const std::vector<int32_t>& second);
+
+} // namespace kilnmoor::test
