@@ -2,7 +2,7 @@
 // is, so the time is the engine's own: file I/O, sample conversion and one
 // virtual call per sample.
 
-#include "engine/Effect.h"
+#include "engine/SampleLoop.h"
 
 #include <cstdio>
 
@@ -21,6 +21,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: bench_passthrough SOURCE DEST\n");
         return 2;
     }
-    CPassThrough effect;
+    CInlineLoop<CPassThrough> effect;
     return effect.ProcessFile(argv[1], argv[2]) == 0 ? 0 : 1;
 }

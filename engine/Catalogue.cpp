@@ -1,5 +1,7 @@
 #include "engine/Catalogue.h"
 
+#include "engine/SampleLoop.h"
+
 #include "effects/NoiseCut.h"
 #include "effects/WaveFolder.h"
 
@@ -8,7 +10,7 @@ namespace {
 template <class TEffect>
 CEffect* Create()
 {
-    return new TEffect;
+    return new CInlineLoop<TEffect>;
 }
 
 const std::array<CEffectInfo, EFFECT_COUNT> g_aCatalogue = {{
@@ -36,13 +38,13 @@ const std::array<CEffectInfo, EFFECT_COUNT>& EffectCatalogue()
     return g_aCatalogue;
 }
 
-void CEffectArray::Build()
+void CEffectArray::Build(const std::array<CEffectInfo, EFFECT_COUNT>& catalogue)
 {
     Release();
     m_apEffects.resize(EFFECT_SLOTS);
     for (size_t nSlot = 0; nSlot < EFFECT_COUNT; ++nSlot) {
-        if (g_aCatalogue[nSlot].pfnCreate != nullptr)
-            m_apEffects[nSlot].reset(g_aCatalogue[nSlot].pfnCreate());
+        if (catalogue[nSlot].pfnCreate != nullptr)
+            m_apEffects[nSlot].reset(catalogue[nSlot].pfnCreate());
     }
 }
 

@@ -32,8 +32,9 @@ public:
     CEffectArray(const CEffectArray&) = delete;
     CEffectArray& operator=(const CEffectArray&) = delete;
 
-    // Creates the effects in list order, each in the slot of its position.
-    void Build();
+    // Creates the effects of a catalogue in list order, each in the slot of
+    // its position.
+    void Build(const std::array<CEffectInfo, EFFECT_COUNT>& catalogue = EffectCatalogue());
 
     // The effect for a list entry's item data, or nullptr when the item data
     // does not name a filled slot (-1, as for no selection, never does).

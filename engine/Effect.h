@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+struct CSampleStream;
+
 class CEffect {
 public:
     CEffect() = default;
@@ -47,6 +49,10 @@ public:
     // destination is complete; otherwise the failure has been shown and the
     // result is its error id, or 1 for an unexpected failure.
     int32_t ProcessFile(const std::string& strSource, const std::string& strDest);
+
+    // The sample loop of ProcessFile: every sample through ProcessSample, in
+    // file order. Returns 0, or the id of a failure it has reported.
+    virtual uint32_t RunSamples(const CSampleStream& stream);
 
     // What the render hands the effect. ProcessFile sets the stream
     // properties before Prepare and the sample and channel before every

@@ -6,6 +6,7 @@
 #include "engine/Host.h"
 #include "engine/RenderFiles.h"
 #include "engine/Texts.h"
+#include "engine/SampleLoop.h"
 #include "engine/WaveFile.h"
 
 #include <algorithm>
@@ -95,25 +96,6 @@ bool WriteHeader(CDestFile& dest, const CFormatBlock& format)
     return dest.Write(aHeader, sizeof aHeader);
 }
 
-// An 8-bit sample byte b stands for (b - 128) * 256; the output byte is the
-// sample divided by 256, truncated, plus 128, wrapping as a byte does.
-struct CSample8 {
-    static constexpr size_t BYTES = 1;
-    static int32_t Load(const uint8_t* p) { return (p[0] - 128) * 256; }
-    static void Store(uint8_t* p, int32_t n) { p[0] = static_cast<uint8_t>(n / 256 + 128); }
-};
-
-// A 16-bit sample is signed, low byte first; the output keeps the low 16 bits.
-struct CSample16 {
-    static constexpr size_t BYTES = 2;
-    static int32_t Load(const uint8_t* p) { return static_cast<int16_t>(LoadU16(p)); }
-    static void Store(uint8_t* p, int32_t n)
-    {
-        p[0] = static_cast<uint8_t>(n);
-        p[1] = static_cast<uint8_t>(n >> 8);
-    }
-};
-
 } // namespace
 
 void CloseRenderFiles()
@@ -122,55 +104,20 @@ void CloseRenderFiles()
     g_renderFiles.dest.Discard();
 }
 
-namespace {
-
-// The sample loop. Each pass takes as many whole samples as both buffers allow
-// and runs them without a check; the buffers are refilled and written out
-// between passes. In a stream of more than one channel the channel index
-// alternates 1, 0, 1, 0 from the first sample on, so the left sample of a
-// stereo frame is channel 1 and the right one channel 0.
-template <typename Sample, bool ALTERNATE>
-uint32_t RunSamples(CEffect& effect, uint64_t nSamples, uint64_t nDataBytes)
+CSourceFile& RenderSource()
 {
-    CSourceFile& source = g_renderFiles.source;
-    CDestFile& dest = g_renderFiles.dest;
-    effect.m_nChannel = 0;
-    uint64_t nDone = 0;
-    while (nDone < nSamples) {
-        const size_t nReadable = static_cast<size_t>(source.m_pEnd - source.m_pNext) / Sample::BYTES;
-        if (nReadable == 0) {
-            if (!source.Refill())
-                return effect.ReportError(ERROR_OPEN_SOURCE);
-            ReportProgress(nDone * Sample::BYTES, nDataBytes);
-            continue;
-        }
-        const size_t nWritable = static_cast<size_t>(dest.m_pEnd - dest.m_pNext) / Sample::BYTES;
-        if (nWritable == 0) {
-            if (!dest.Flush())
-                return effect.ReportError(ERROR_CREATE_DEST);
-            continue;
-        }
-        const size_t nRun = static_cast<size_t>(std::min<uint64_t>({nSamples - nDone, nReadable, nWritable}));
-        const uint8_t* pIn = source.m_pNext;
-        uint8_t* pOut = dest.m_pNext;
-        for (size_t i = 0; i < nRun; ++i) {
-            if constexpr (ALTERNATE)
-                effect.m_nChannel = effect.m_nChannel == 0 ? 1 : 0;
-            effect.m_nSample = Sample::Load(pIn);
-            effect.ProcessSample();
-            Sample::Store(pOut, effect.m_nSample);
-            pIn += Sample::BYTES;
-            pOut += Sample::BYTES;
-        }
-        source.m_pNext = pIn;
-        dest.m_pNext = pOut;
-        nDone += nRun;
-    }
-    ReportProgress(nDataBytes, nDataBytes);
-    return 0;
+    return g_renderFiles.source;
 }
 
-} // namespace
+CDestFile& RenderDest()
+{
+    return g_renderFiles.dest;
+}
+
+uint32_t CEffect::RunSamples(const CSampleStream& stream)
+{
+    return RunSampleLoop(*this, stream, [this] { ProcessSample(); });
+}
 
 int32_t CEffect::ProcessFile(const std::string& strSource, const std::string& strDest)
 {
@@ -224,16 +171,8 @@ int32_t CEffect::ProcessFile(const std::string& strSource, const std::string& st
             return static_cast<int32_t>(ReportError(nId));
 
         const uint64_t nSamples = data.nSize / nBytesPerSample;
-        const bool bAlternate = nChannels != 1;
-        uint32_t nLoopError;
-        if (nBits == 8)
-            nLoopError = bAlternate ? RunSamples<CSample8, true>(*this, nSamples, data.nSize)
-                                    : RunSamples<CSample8, false>(*this, nSamples, data.nSize);
-        else
-            nLoopError = bAlternate ? RunSamples<CSample16, true>(*this, nSamples, data.nSize)
-                                    : RunSamples<CSample16, false>(*this, nSamples, data.nSize);
-        if (nLoopError != 0)
-            return static_cast<int32_t>(nLoopError);
+        if (const uint32_t nId = RunSamples({nSamples, data.nSize, nBits, nChannels != 1}))
+            return static_cast<int32_t>(nId);
 
         if (const uint32_t nId = Finish())
             return static_cast<int32_t>(ReportError(nId));

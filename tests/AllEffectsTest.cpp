@@ -100,4 +100,23 @@ TEST_P(AllEffects, KeepsTheLengthAndRendersTheSameBytesAgain)
     }
 }
 
+TEST_P(AllEffects, RenderedFileMatchesSampleBySampleCalls)
+{
+    // The catalogue's effects run a render loop of their own; it must give
+    // what calling ProcessSample sample by sample gives.
+    const std::vector<int32_t> signal = TestSignal(12000);
+    for (const CLevels& levels : g_aLevelSets) {
+        for (uint16_t nChannels : {1, 2}) {
+            const std::unique_ptr<CEffect> pEffect = Create();
+            SetLevels(*pEffect, levels.n1, levels.n2, levels.n3);
+            const std::vector<int32_t> rendered = Render(*pEffect, signal, nChannels);
+            std::vector<int32_t> driven = Drive(*pEffect, signal, nChannels);
+            for (int32_t& nSample : driven)
+                nSample = static_cast<int16_t>(nSample); // as the 16-bit writer stores it
+            EXPECT_EQ(rendered, driven) << nChannels << " channels at " << levels.n1 << "/" << levels.n2 << "/"
+                                        << levels.n3;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Catalogue, AllEffects, ::testing::Range<size_t>(0, EFFECT_COUNT), EffectName);

@@ -1,0 +1,47 @@
+# Shared by run.sh and test.sh: Debian packages and the build.
+# shellcheck shell=bash
+
+KILNMOOR_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+KILNMOOR_BUILD="$KILNMOOR_ROOT/build"
+
+# What building the engine, the command line and the tests needs.
+BUILD_PACKAGES=(cmake g++ ninja-build libgtest-dev libgmock-dev libbenchmark-dev)
+
+# Installs whichever of the given packages are missing; asks apt only then.
+ensure_packages() {
+    local missing=() pkg
+    for pkg in "$@"; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    local sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        command -v sudo >/dev/null || { echo "Kilnmoor needs these packages: ${missing[*]} (run as root)" >&2; return 1; }
+        sudo=(sudo)
+    fi
+    echo "Installing ${missing[*]}" >&2
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# Configures the build folder once and builds the given targets (all without any).
+build_kilnmoor() {
+    local werror=OFF
+    [ "${CI:-}" = true ] && werror=ON
+    if [ ! -f "$KILNMOOR_BUILD/build.ninja" ] || [ "$(cached_option KILNMOOR_WERROR)" != "$werror" ]; then
+        echo "Configuring the build in $KILNMOOR_BUILD" >&2
+        cmake -S "$KILNMOOR_ROOT" -B "$KILNMOOR_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+            -DKILNMOOR_WERROR="$werror" >/dev/null
+    fi
+    local targets=() target
+    for target in "$@"; do targets+=(--target "$target"); done
+    # Quiet when there is nothing to do; the whole log when something fails.
+    if ! cmake --build "$KILNMOOR_BUILD" "${targets[@]}" >"$KILNMOOR_BUILD/build.log" 2>&1; then
+        cat "$KILNMOOR_BUILD/build.log" >&2
+        return 1
+    fi
+}
+
+cached_option() {
+    sed -n "s/^$1:BOOL=//p" "$KILNMOOR_BUILD/CMakeCache.txt" 2>/dev/null
+}

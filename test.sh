@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Installs what the tests need, builds everything and runs every test.
+set -euo pipefail
+source "$(dirname "$0")/scripts/common.sh"
+
+ensure_packages "${BUILD_PACKAGES[@]}"
+build_kilnmoor
+cd "$KILNMOOR_BUILD"
+ctest --output-on-failure -j2
