@@ -1,6 +1,7 @@
 #include "engine/Catalogue.h"
 
 #include "effects/BandPassFilter.h"
+#include "effects/LowPassFilter.h"
 #include "effects/NoiseCut.h"
 #include "effects/WaveFolder.h"
 
@@ -19,7 +20,7 @@ const std::array<CEffectInfo, EFFECT_COUNT> g_aCatalogue = {{
     {"fm", 202, nullptr},
     {"wavefold", 203, Create<CWaveFolder>},
     {"fuzz", 205, nullptr},
-    {"lowpass", 206, nullptr},
+    {"lowpass", 206, Create<CLowPassFilter>},
     {"wow", 207, nullptr},
     {"compressor", 208, nullptr},
     {"monster", 210, nullptr},
