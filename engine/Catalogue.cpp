@@ -1,6 +1,7 @@
 #include "engine/Catalogue.h"
 
 #include "effects/BandPassFilter.h"
+#include "effects/LoFi.h"
 #include "effects/LowPassFilter.h"
 #include "effects/NoiseCut.h"
 #include "effects/WaveFolder.h"
@@ -16,7 +17,7 @@ CEffect* Create()
 const std::array<CEffectInfo, EFFECT_COUNT> g_aCatalogue = {{
     {"overdrive", 200, nullptr},
     {"distortion", 201, nullptr},
-    {"lofi", 204, nullptr},
+    {"lofi", 204, Create<CLoFi>},
     {"fm", 202, nullptr},
     {"wavefold", 203, Create<CWaveFolder>},
     {"fuzz", 205, nullptr},
