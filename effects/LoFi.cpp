@@ -21,6 +21,8 @@ CLoFi::CLoFi()
 
 uint32_t CLoFi::Prepare()
 {
+    // In this order: 16000 * p^2 / 256 in one go gives 3611 instead of 3610 at
+    // one slider position.
     double dStep = m_dParam1 * m_dParam1;
     dStep = 256 / dStep;
     dStep = 16000 / dStep;

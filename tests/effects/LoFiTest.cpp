@@ -21,6 +21,9 @@ TEST(LoFi, TakenValuesRoundToTheStep)
         {100, 32162, 32002}, {100, 32163, 32767}, {100, -32163, -32768},
         // Step 4516 (middle): full scale is limited.
         {50, 32767, 32767}, {50, -32768, -32768},
+        // Step 3610: 16000 / (256 / p^2) + 1 lands just below 3611. A remainder
+        // of 1 is dropped, one of 37 (above 36.1) goes up.
+        {44, 3610, 3610}, {44, 3611, 3610}, {44, 3647, 7220},
         // Step 4677: full scale is 7 steps and a remainder of 28, below a
         // hundredth of a step, so it drops to 7 steps.
         {51, 32767, 32739}, {51, -32768, -32739},
