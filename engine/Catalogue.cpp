@@ -2,6 +2,9 @@
 
 #include "engine/SampleLoop.h"
 
+#include "effects/BandPassFilter.h"
+#include "effects/LoFi.h"
+#include "effects/LowPassFilter.h"
 #include "effects/NoiseCut.h"
 #include "effects/WaveFolder.h"
 
@@ -16,11 +19,11 @@ CEffect* Create()
 const std::array<CEffectInfo, EFFECT_COUNT> g_aCatalogue = {{
     {"overdrive", 200, nullptr},
     {"distortion", 201, nullptr},
-    {"lofi", 204, nullptr},
+    {"lofi", 204, Create<CLoFi>},
     {"fm", 202, nullptr},
     {"wavefold", 203, Create<CWaveFolder>},
     {"fuzz", 205, nullptr},
-    {"lowpass", 206, nullptr},
+    {"lowpass", 206, Create<CLowPassFilter>},
     {"wow", 207, nullptr},
     {"compressor", 208, nullptr},
     {"monster", 210, nullptr},
@@ -28,7 +31,7 @@ const std::array<CEffectInfo, EFFECT_COUNT> g_aCatalogue = {{
     {"noisecut", 214, Create<CNoiseCut>},
     {"deesser", 215, nullptr},
     {"chorus", 217, nullptr},
-    {"bandpass", 218, nullptr},
+    {"bandpass", 218, Create<CBandPassFilter>},
 }};
 
 } // namespace

@@ -1,0 +1,120 @@
+#include "effects/BandPassFilter.h"
+#include "tests/support/WavFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace kilnmoor::test;
+
+namespace {
+
+// A pulse pair +A, -A repeated every nPeriod samples. Every run of nPeriod
+// consecutive samples sums to zero, so a window of exactly that length lets
+// nothing through once the start-up has passed.
+std::vector<int32_t> PulsePairs(int32_t nPeriod, size_t nSamples)
+{
+    constexpr int32_t AMPLITUDE = 25600; // a multiple of 256, so the gain step is exact for both signs
+    std::vector<int32_t> samples(nSamples);
+    for (size_t i = 0; i < nSamples; ++i) {
+        const size_t nPhase = i % static_cast<size_t>(nPeriod);
+        samples[i] = nPhase == 0 ? AMPLITUDE : nPhase == 1 ? -AMPLITUDE : 0;
+    }
+    return samples;
+}
+
+bool TailIsSilent(const std::vector<int32_t>& out, size_t nFrom)
+{
+    return std::all_of(out.begin() + static_cast<ptrdiff_t>(nFrom), out.end(), [](int32_t n) { return n == 0; });
+}
+
+} // namespace
+
+TEST(BandPassFilter, FreqSliderSetsTheWindow)
+{
+    struct Case {
+        int nFreqLevel; // middle slider height
+        int32_t nWindow;
+    };
+    // 9.55 and 9.4 are neighbouring slider steps: the window jumps from 13 to 28.
+    for (const Case c : {Case{90, 4}, Case{60, 13}, Case{57, 13}, Case{56, 28}, Case{50, 32}, Case{0, 62}}) {
+        CBandPassFilter filter;
+        SetLevels(filter, 100, c.nFreqLevel, 0);
+        constexpr size_t SETTLED = 4 * 62;
+        EXPECT_TRUE(TailIsSilent(Drive(filter, PulsePairs(c.nWindow, 1000)), SETTLED)) << c.nFreqLevel;
+        EXPECT_FALSE(TailIsSilent(Drive(filter, PulsePairs(c.nWindow + 1, 1000)), SETTLED)) << c.nFreqLevel;
+        EXPECT_FALSE(TailIsSilent(Drive(filter, PulsePairs(c.nWindow - 1, 1000)), SETTLED)) << c.nFreqLevel;
+    }
+}
+
+TEST(BandPassFilter, ConstantInputSettlesAtASmallResidue)
+{
+    struct Case {
+        int nGainLevel, nFreqLevel;
+        int32_t nIn, nFirst, nSettled;
+    };
+    const Case aCases[] = {
+        // Window 1 filters nothing: gain 6 gives 60000, then 30000, 7500 and 3750, from the first sample on.
+        {100, 100, 10000, 3750, 3750},
+        {100, 100, -10000, -3750, -3750},
+        {0, 100, 10000, 820, 820},
+        // Window 62: the highs and most of the constant are gone.
+        {100, 0, 10000, 14, 15},
+        {0, 0, 10000, 3, 4},
+        {0, 0, -10000, -3, -4},
+    };
+    for (const Case& c : aCases) {
+        CBandPassFilter filter;
+        SetLevels(filter, c.nGainLevel, c.nFreqLevel, 0);
+        const std::vector<int32_t> out = Drive(filter, std::vector<int32_t>(2000, c.nIn));
+        EXPECT_EQ(out.front(), c.nFirst) << c.nGainLevel << "/" << c.nFreqLevel << ": " << c.nIn;
+        EXPECT_EQ(out.back(), c.nSettled) << c.nGainLevel << "/" << c.nFreqLevel << ": " << c.nIn;
+    }
+}
+
+TEST(BandPassFilter, GainRoundsNegativeSamplesDown)
+{
+    struct Case {
+        int32_t nIn, nOut;
+    };
+    // Gain 336/256, window 1: 5 gives 6 (6.5625 rounded down) and ends at 0;
+    // -5 gives -7 and ends at -1. Likewise 17 gives 22 and -17 gives -23.
+    for (const Case c : {Case{5, 0}, Case{-5, -1}, Case{17, 1}, Case{-17, -2}}) {
+        CBandPassFilter filter;
+        SetLevels(filter, 0, 100, 0);
+        EXPECT_EQ(Drive(filter, {c.nIn}), std::vector<int32_t>{c.nOut}) << c.nIn;
+    }
+}
+
+TEST(BandPassFilter, LoudInputInTheBandIsClampedNotWrapped)
+{
+    CBandPassFilter filter;
+    SetLevels(filter, 100, 50, 0); // gain 6, window 32
+    std::vector<int32_t> square;
+    for (size_t i = 0; i < 4000; ++i)
+        square.push_back((i / 64) % 2 == 0 ? 32767 : -32768);
+    const std::vector<int32_t> out = Drive(filter, square);
+    EXPECT_GT(std::count(out.begin(), out.end(), 32767), 100);
+    EXPECT_GT(std::count(out.begin(), out.end(), -32768), 100);
+    EXPECT_EQ(*std::max_element(out.begin(), out.end()), 32767);
+    EXPECT_EQ(*std::min_element(out.begin(), out.end()), -32768);
+}
+
+TEST(BandPassFilter, StereoChannelsAreFilteredApart)
+{
+    CBandPassFilter filter;
+    SetLevels(filter, 80, 40, 0);
+    std::vector<int32_t> left, right;
+    for (int32_t i = 0; i < 3000; ++i) {
+        left.push_back((i * 7919) % 40000 - 20000);
+        right.push_back(i % 90 < 45 ? 9000 : -9000);
+    }
+    const std::vector<int32_t> leftAlone = Drive(filter, left);
+    const std::vector<int32_t> rightAlone = Drive(filter, right);
+    ASSERT_FALSE(TailIsSilent(leftAlone, 0));
+    ASSERT_FALSE(TailIsSilent(rightAlone, 0));
+    // Each channel of a stereo render is what that channel gives on its own.
+    EXPECT_EQ(Drive(filter, Interleave(left, right), 2), Interleave(leftAlone, rightAlone));
+    EXPECT_EQ(Drive(filter, Interleave(right, std::vector<int32_t>(3000)), 2),
+              Interleave(rightAlone, std::vector<int32_t>(3000)));
+}
