@@ -1,5 +1,6 @@
 #include "engine/Catalogue.h"
 
+#include "effects/Fuzz.h"
 #include "effects/NoiseCut.h"
 #include "effects/WaveFolder.h"
 
@@ -17,7 +18,7 @@ const std::array<CEffectInfo, EFFECT_COUNT> g_aCatalogue = {{
     {"lofi", 204, nullptr},
     {"fm", 202, nullptr},
     {"wavefold", 203, Create<CWaveFolder>},
-    {"fuzz", 205, nullptr},
+    {"fuzz", 205, Create<CFuzz>},
     {"lowpass", 206, nullptr},
     {"wow", 207, nullptr},
     {"compressor", 208, nullptr},
