@@ -1,6 +1,7 @@
 #include "engine/Catalogue.h"
 
 #include "effects/Fuzz.h"
+#include "effects/FmModulation.h"
 #include "effects/NoiseCut.h"
 #include "effects/WaveFolder.h"
 
@@ -16,7 +17,7 @@ const std::array<CEffectInfo, EFFECT_COUNT> g_aCatalogue = {{
     {"overdrive", 200, nullptr},
     {"distortion", 201, nullptr},
     {"lofi", 204, nullptr},
-    {"fm", 202, nullptr},
+    {"fm", 202, Create<CFmModulation>},
     {"wavefold", 203, Create<CWaveFolder>},
     {"fuzz", 205, Create<CFuzz>},
     {"lowpass", 206, nullptr},
