@@ -1,7 +1,8 @@
 #include "engine/Catalogue.h"
 
-#include "effects/Fuzz.h"
+#include "effects/Exciter.h"
 #include "effects/FmModulation.h"
+#include "effects/Fuzz.h"
 #include "effects/NoiseCut.h"
 #include "effects/WaveFolder.h"
 
@@ -24,7 +25,7 @@ const std::array<CEffectInfo, EFFECT_COUNT> g_aCatalogue = {{
     {"wow", 207, nullptr},
     {"compressor", 208, nullptr},
     {"monster", 210, nullptr},
-    {"exciter", 212, nullptr},
+    {"exciter", 212, Create<CExciter>},
     {"noisecut", 214, Create<CNoiseCut>},
     {"deesser", 215, nullptr},
     {"chorus", 217, nullptr},
