@@ -3,6 +3,9 @@
 #include "engine/SampleLoop.h"
 
 #include "effects/BandPassFilter.h"
+#include "effects/Exciter.h"
+#include "effects/FmModulation.h"
+#include "effects/Fuzz.h"
 #include "effects/LoFi.h"
 #include "effects/LowPassFilter.h"
 #include "effects/NoiseCut.h"
@@ -20,14 +23,14 @@ const std::array<CEffectInfo, EFFECT_COUNT> g_aCatalogue = {{
     {"overdrive", 200, nullptr},
     {"distortion", 201, nullptr},
     {"lofi", 204, Create<CLoFi>},
-    {"fm", 202, nullptr},
+    {"fm", 202, Create<CFmModulation>},
     {"wavefold", 203, Create<CWaveFolder>},
-    {"fuzz", 205, nullptr},
+    {"fuzz", 205, Create<CFuzz>},
     {"lowpass", 206, Create<CLowPassFilter>},
     {"wow", 207, nullptr},
     {"compressor", 208, nullptr},
     {"monster", 210, nullptr},
-    {"exciter", 212, nullptr},
+    {"exciter", 212, Create<CExciter>},
     {"noisecut", 214, Create<CNoiseCut>},
     {"deesser", 215, nullptr},
     {"chorus", 217, nullptr},
