@@ -1,5 +1,6 @@
 #include "engine/Catalogue.h"
 
+#include "effects/MonsterVoice.h"
 #include "effects/NoiseCut.h"
 #include "effects/WaveFolder.h"
 
@@ -21,7 +22,7 @@ const std::array<CEffectInfo, EFFECT_COUNT> g_aCatalogue = {{
     {"lowpass", 206, nullptr},
     {"wow", 207, nullptr},
     {"compressor", 208, nullptr},
-    {"monster", 210, nullptr},
+    {"monster", 210, Create<CMonsterVoice>},
     {"exciter", 212, nullptr},
     {"noisecut", 214, Create<CNoiseCut>},
     {"deesser", 215, nullptr},
