@@ -1,5 +1,6 @@
 #include "engine/Catalogue.h"
 
+#include "effects/Chorus.h"
 #include "effects/MonsterVoice.h"
 #include "effects/NoiseCut.h"
 #include "effects/WaveFolder.h"
@@ -26,7 +27,7 @@ const std::array<CEffectInfo, EFFECT_COUNT> g_aCatalogue = {{
     {"exciter", 212, nullptr},
     {"noisecut", 214, Create<CNoiseCut>},
     {"deesser", 215, nullptr},
-    {"chorus", 217, nullptr},
+    {"chorus", 217, Create<CChorus>},
     {"bandpass", 218, nullptr},
 }};
 
