@@ -1,6 +1,7 @@
 #include "engine/Catalogue.h"
 
 #include "effects/Chorus.h"
+#include "effects/DeEsser.h"
 #include "effects/MonsterVoice.h"
 #include "effects/NoiseCut.h"
 #include "effects/WaveFolder.h"
@@ -26,7 +27,7 @@ const std::array<CEffectInfo, EFFECT_COUNT> g_aCatalogue = {{
     {"monster", 210, Create<CMonsterVoice>},
     {"exciter", 212, nullptr},
     {"noisecut", 214, Create<CNoiseCut>},
-    {"deesser", 215, nullptr},
+    {"deesser", 215, Create<CDeEsser>},
     {"chorus", 217, Create<CChorus>},
     {"bandpass", 218, nullptr},
 }};
