@@ -11,8 +11,10 @@ namespace {
 
 constexpr int32_t TABLE_LENGTH = 514; // one sine period of 512 entries, plus the neighbours interpolation reads
 constexpr int32_t PHASE_PERIOD = 524288;
-constexpr int32_t PHASE_PER_ENTRY = 1024;
-constexpr int32_t LEAD_ONE = 16384; // interpolated leads carry 14 fraction bits
+constexpr int32_t PHASE_ENTRY_BITS = 10;
+constexpr int32_t PHASE_PER_ENTRY = 1 << PHASE_ENTRY_BITS;
+constexpr int32_t LEAD_FRACTION_BITS = 14; // interpolated leads carry 14 fraction bits
+constexpr int32_t LEAD_ONE = 1 << LEAD_FRACTION_BITS;
 
 // pi / 256, from a pi written to 12 decimals: the table is defined by it.
 constexpr double TABLE_STEP = 0.012271846303082031;
@@ -64,20 +66,25 @@ void CChorus::ProcessSample()
     const int32_t nWrite = m_nWriteIndex;
     pRing[nWrite] = m_nSample;
 
+    // Phases and leads are never negative, so their divisions by powers of
+    // two are shifts and masks; a read position is below 2N.
     int32_t nSum = 0;
     for (int j = 0; j < TAP_COUNT; ++j) {
         // The oscillators move on every call, twice per frame in stereo.
-        m_aPhase[j] = (m_aPhase[j] + m_aPhaseStep[j]) % PHASE_PERIOD;
-        const int32_t q = m_aPhase[j] / PHASE_PER_ENTRY;
-        const int32_t r = m_aPhase[j] % PHASE_PER_ENTRY;
+        m_aPhase[j] = (m_aPhase[j] + m_aPhaseStep[j]) & (PHASE_PERIOD - 1);
+        const int32_t q = m_aPhase[j] >> PHASE_ENTRY_BITS;
+        const int32_t r = m_aPhase[j] & (PHASE_PER_ENTRY - 1);
         const int32_t nLead = m_pDelayTable[q] * (PHASE_PER_ENTRY - r) + m_pDelayTable[q + 1] * r;
-        const int32_t k = nLead / LEAD_ONE;
-        const int32_t f = nLead % LEAD_ONE;
+        const int32_t k = nLead >> LEAD_FRACTION_BITS;
+        const int32_t f = nLead & (LEAD_ONE - 1);
         // Reading ahead of the write position is reading the far end of the ring.
-        const int32_t p = (nWrite + k) % N;
-        const int32_t p1 = (p + 1) % N;
+        int32_t p = nWrite + k;
+        if (p >= N)
+            p -= N;
+        const int32_t p1 = p + 1 == N ? 0 : p + 1;
         nSum += pRing[p] * (LEAD_ONE - f) + pRing[p1] * f;
     }
+    // Averaging rounds down, scaling rounds toward zero.
     m_nSample = (nSum >> 2) / LEAD_ONE;
 }
 

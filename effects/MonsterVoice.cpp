@@ -10,6 +10,7 @@
 namespace {
 
 constexpr int32_t HISTORY_LENGTH = 2048; // also the length of an envelope block
+constexpr int32_t HISTORY_MASK = HISTORY_LENGTH - 1;
 constexpr int32_t HALF_HISTORY = HISTORY_LENGTH / 2;
 constexpr int32_t FRACTION_ONE = 8192;   // read positions carry 13 fraction bits
 constexpr int32_t WINDOW_FULL = 32767;   // a head weight and its complement add up to this
@@ -79,17 +80,17 @@ void CMonsterVoice::ProcessSample()
     const int32_t nWrite = m_pWriteIndex[c];
     pHistory[nWrite] = m_nSample;
     m_pBlockPeak[c] = std::max(m_pBlockPeak[c], std::abs(m_nSample));
-    m_pEnvelope[c] = (pWindow[nWrite] * m_pEnvelopeStep[c]) / 65536 + m_pEnvelopeStart[c];
+    const int32_t nEnvelope = (pWindow[nWrite] * m_pEnvelopeStep[c]) / 65536 + m_pEnvelopeStart[c];
+    m_pEnvelope[c] = nEnvelope;
 
-    // Louder input reads faster, and so sounds higher.
-    m_pReadFraction[c] = m_pReadFraction[c] + (m_pEnvelope[c] * *m_pModDepth) / 256 + *m_pBasePitch;
-    m_pReadIndex[c] = m_pReadIndex[c] + m_pReadFraction[c] / FRACTION_ONE;
-    m_pReadFraction[c] = m_pReadFraction[c] % FRACTION_ONE;
-    m_pReadIndex[c] = m_pReadIndex[c] % HISTORY_LENGTH;
-
-    const int32_t nRead = m_pReadIndex[c];
-    const int32_t nRead2 = (nRead + HALF_HISTORY) % HISTORY_LENGTH;
-    const int32_t nFraction = m_pReadFraction[c];
+    // Louder input reads faster, and so sounds higher. The read position
+    // never goes negative, so wrapping it is masking.
+    int32_t nFraction = m_pReadFraction[c] + (nEnvelope * *m_pModDepth) / 256 + *m_pBasePitch;
+    const int32_t nRead = (m_pReadIndex[c] + nFraction / FRACTION_ONE) & HISTORY_MASK;
+    nFraction &= FRACTION_ONE - 1;
+    m_pReadIndex[c] = nRead;
+    m_pReadFraction[c] = nFraction;
+    const int32_t nRead2 = (nRead + HALF_HISTORY) & HISTORY_MASK;
 
     // A head crossing the write position jumps from the newest sample to the
     // oldest; weighting each head by its distance from there hides the jump.
@@ -101,9 +102,9 @@ void CMonsterVoice::ProcessSample()
 
     // Each weight times sample fits in 32 bits; the fraction weight widens it.
     const int64_t nMix = static_cast<int64_t>(nWeight * pHistory[nRead]) * (FRACTION_ONE - nFraction)
-        + static_cast<int64_t>(nWeightNext * pHistory[(nRead + 1) % HISTORY_LENGTH]) * nFraction
+        + static_cast<int64_t>(nWeightNext * pHistory[(nRead + 1) & HISTORY_MASK]) * nFraction
         + static_cast<int64_t>((WINDOW_FULL - nWeight) * pHistory[nRead2]) * (FRACTION_ONE - nFraction)
-        + static_cast<int64_t>((WINDOW_FULL - nWeightNext) * pHistory[(nRead2 + 1) % HISTORY_LENGTH]) * nFraction;
+        + static_cast<int64_t>((WINDOW_FULL - nWeightNext) * pHistory[(nRead2 + 1) & HISTORY_MASK]) * nFraction;
 
     m_nSample = static_cast<int32_t>(static_cast<double>(nMix) / m_dGainDivisor);
 }
