@@ -9,7 +9,8 @@
 // above the threshold, the input, delayed by one block, goes through a
 // low-pass filter that closes further the louder the sibilance is.
 //   left slider   "スレッショルド" threshold 200 * m_dParam1, 200 to 3200
-//   middle slider "レシオ"         the filter closes by 1 for every 200000 / (m_dParam2 + 2) above it
+//   middle slider "レシオ"         the low-pass factor falls from 1 by 1 for every
+//                                  200000 / (m_dParam2 + 2) above it, to 0.125 at least
 class CDeEsser : public CEffect {
 public:
     CDeEsser();
