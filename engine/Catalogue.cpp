@@ -3,11 +3,14 @@
 #include "engine/SampleLoop.h"
 
 #include "effects/BandPassFilter.h"
+#include "effects/Chorus.h"
+#include "effects/DeEsser.h"
 #include "effects/Exciter.h"
 #include "effects/FmModulation.h"
 #include "effects/Fuzz.h"
 #include "effects/LoFi.h"
 #include "effects/LowPassFilter.h"
+#include "effects/MonsterVoice.h"
 #include "effects/NoiseCut.h"
 #include "effects/WaveFolder.h"
 
@@ -29,11 +32,11 @@ const std::array<CEffectInfo, EFFECT_COUNT> g_aCatalogue = {{
     {"lowpass", 206, Create<CLowPassFilter>},
     {"wow", 207, nullptr},
     {"compressor", 208, nullptr},
-    {"monster", 210, nullptr},
+    {"monster", 210, Create<CMonsterVoice>},
     {"exciter", 212, Create<CExciter>},
     {"noisecut", 214, Create<CNoiseCut>},
-    {"deesser", 215, nullptr},
-    {"chorus", 217, nullptr},
+    {"deesser", 215, Create<CDeEsser>},
+    {"chorus", 217, Create<CChorus>},
     {"bandpass", 218, Create<CBandPassFilter>},
 }};
 
