@@ -1,6 +1,7 @@
 #include "engine/Catalogue.h"
 
 #include "effects/NoiseCut.h"
+#include "effects/OverDrive.h"
 #include "effects/WaveFolder.h"
 
 namespace {
@@ -12,7 +13,7 @@ CEffect* Create()
 }
 
 const std::array<CEffectInfo, EFFECT_COUNT> g_aCatalogue = {{
-    {"overdrive", 200, nullptr},
+    {"overdrive", 200, Create<COverDrive>},
     {"distortion", 201, nullptr},
     {"lofi", 204, nullptr},
     {"fm", 202, nullptr},
