@@ -1,5 +1,6 @@
 #include "engine/Catalogue.h"
 
+#include "effects/Distortion.h"
 #include "effects/NoiseCut.h"
 #include "effects/OverDrive.h"
 #include "effects/WaveFolder.h"
@@ -14,7 +15,7 @@ CEffect* Create()
 
 const std::array<CEffectInfo, EFFECT_COUNT> g_aCatalogue = {{
     {"overdrive", 200, Create<COverDrive>},
-    {"distortion", 201, nullptr},
+    {"distortion", 201, Create<CDistortion>},
     {"lofi", 204, nullptr},
     {"fm", 202, nullptr},
     {"wavefold", 203, Create<CWaveFolder>},
