@@ -4,6 +4,7 @@
 #include "effects/NoiseCut.h"
 #include "effects/OverDrive.h"
 #include "effects/WaveFolder.h"
+#include "effects/Wow.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ const std::array<CEffectInfo, EFFECT_COUNT> g_aCatalogue = {{
     {"wavefold", 203, Create<CWaveFolder>},
     {"fuzz", 205, nullptr},
     {"lowpass", 206, nullptr},
-    {"wow", 207, nullptr},
+    {"wow", 207, Create<CWow>},
     {"compressor", 208, nullptr},
     {"monster", 210, nullptr},
     {"exciter", 212, nullptr},
