@@ -1,5 +1,6 @@
 #include "engine/Catalogue.h"
 
+#include "effects/Compressor.h"
 #include "effects/Distortion.h"
 #include "effects/NoiseCut.h"
 #include "effects/OverDrive.h"
@@ -23,7 +24,7 @@ const std::array<CEffectInfo, EFFECT_COUNT> g_aCatalogue = {{
     {"fuzz", 205, nullptr},
     {"lowpass", 206, nullptr},
     {"wow", 207, Create<CWow>},
-    {"compressor", 208, nullptr},
+    {"compressor", 208, Create<CCompressor>},
     {"monster", 210, nullptr},
     {"exciter", 212, nullptr},
     {"noisecut", 214, Create<CNoiseCut>},
