@@ -51,6 +51,9 @@ void CCompressor::ProcessSample()
 
     const int32_t x = LEVEL_SCALE * m_nSample;
     pRing[m_nWriteIndex] = x;
+    // The next slot still holds the sample of 255 frames ago. The envelope
+    // follows the newest samples, so by the time a loud onset comes out the
+    // gain has already come down for it.
     const int32_t nDelayed = pRing[(m_nWriteIndex + 1) & RING_MASK];
     const double dLevelled = nDelayed * (m_dParam2 + 8) * ONE_BY_24;
 
@@ -79,6 +82,8 @@ void CCompressor::ProcessSample()
     if (dGain > MAX_GAIN)
         dGain = MAX_GAIN;
 
+    // The gate closes slowly (one step per quiet sample) and opens fast (39
+    // per loud one).
     int32_t& nCount = m_aQuietCount[c];
     if (m < m_nGateLevel) {
         if (nCount < MAX_QUIET_COUNT)

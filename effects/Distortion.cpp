@@ -58,6 +58,8 @@ void CDistortion::ProcessSample()
     double& dLowPass = *m_pLowPass;
     int32_t& nQuietCount = *m_pQuietCount;
 
+    // Loud samples halve the gate counter, so a loud passage opens the gate
+    // within a few samples; every sample counts it up again.
     if (s > LOUD_LEVEL || s < -LOUD_LEVEL)
         nQuietCount = nQuietCount / 2;
     double x = s * g;
@@ -66,6 +68,7 @@ void CDistortion::ProcessSample()
     else
         dEnvelope = dEnvelope - ENVELOPE_FALL * g;
     dLowPass = dLowPass + (x - dLowPass) * ONE_SIXTH;
+    // Only a drive far beyond full scale lifts the envelope this high.
     if (dEnvelope > CUT_ENVELOPE)
         x = x - (1 - CUT_ENVELOPE / dEnvelope) * dLowPass;
     if (x > CLIP_HIGH)
@@ -73,8 +76,8 @@ void CDistortion::ProcessSample()
     else if (x < CLIP_LOW)
         x = CLIP_LOW;
 
-    // The counter stops at the top of its range instead of wrapping after
-    // 2^31 quiet samples; by then the gate divides by more than four million.
+    // The counter stops at the top of its range instead of overflowing after
+    // some two billion samples; by then the gate divides by over four million.
     const int32_t nCount = nQuietCount;
     if (nCount < std::numeric_limits<int32_t>::max())
         nQuietCount = nCount + 1;

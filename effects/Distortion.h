@@ -26,5 +26,5 @@ private:
     std::unique_ptr<double> m_pLowPass;      // low-passed copy of the amplified sample
     std::unique_ptr<double> m_pToneDivisor;  // T
     std::unique_ptr<double> m_pGain;         // g
-    std::unique_ptr<int32_t> m_pQuietCount;  // samples since the input was last loud, roughly
+    std::unique_ptr<int32_t> m_pQuietCount;  // gate counter: one up per sample, halved by loud ones
 };

@@ -61,8 +61,9 @@ void COverDrive::ProcessSample()
     const int32_t s = m_nSample;
     int32_t* const pRing = m_pRing + c * RING_LENGTH;
 
-    // The first block of a render holds 255 samples (slots 1 to 255), every
-    // later one 256.
+    // A block ends when the write slot wraps, so a render's first block holds
+    // 255 samples and every later one 256. Across the next block the envelope
+    // ramps in a straight line from where it stands toward the peak just ended.
     if (++m_pWriteIndex[c] == RING_LENGTH) {
         m_pWriteIndex[c] = 0;
         m_pEnvelopeStart[c] = m_pEnvelope[c];
@@ -78,11 +79,15 @@ void COverDrive::ProcessSample()
     double dAmount = m_pEnvelope[c] * m_dParam1 * 0.125 + MIN_EMPHASIS;
     if (dAmount > MAX_EMPHASIS)
         dAmount = MAX_EMPHASIS;
+    // r1 was stored 255 samples ago, r2 and r3 right after it: a point d / 32768
+    // of the way from r3 to r2 is taken off r1, the more the louder it has been.
     const int32_t r1 = pRing[(j + 1) & RING_MASK];
     const int32_t r2 = pRing[(j + 2) & RING_MASK];
     const int32_t r3 = pRing[(j + 3) & RING_MASK];
     const double dBetween = r3 * (32768 - dAmount) * ONE_BY_32768 + r2 * dAmount * ONE_BY_32768;
     const double dEmphasised = r1 - dBetween * dAmount * ONE_BY_34000;
+    // Full scale maps to itself for every knee; the smaller the knee, the
+    // steeper the curve near zero.
     const double dKnee = *m_pKnee;
     const double dSaturated = dEmphasised * (dKnee + FULL_SCALE) / (std::abs(dEmphasised) + dKnee);
 
