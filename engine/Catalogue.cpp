@@ -4,7 +4,9 @@
 
 #include "effects/BandPassFilter.h"
 #include "effects/Chorus.h"
+#include "effects/Compressor.h"
 #include "effects/DeEsser.h"
+#include "effects/Distortion.h"
 #include "effects/Exciter.h"
 #include "effects/FmModulation.h"
 #include "effects/Fuzz.h"
@@ -12,7 +14,9 @@
 #include "effects/LowPassFilter.h"
 #include "effects/MonsterVoice.h"
 #include "effects/NoiseCut.h"
+#include "effects/OverDrive.h"
 #include "effects/WaveFolder.h"
+#include "effects/Wow.h"
 
 namespace {
 
@@ -23,15 +27,15 @@ CEffect* Create()
 }
 
 const std::array<CEffectInfo, EFFECT_COUNT> g_aCatalogue = {{
-    {"overdrive", 200, nullptr},
-    {"distortion", 201, nullptr},
+    {"overdrive", 200, Create<COverDrive>},
+    {"distortion", 201, Create<CDistortion>},
     {"lofi", 204, Create<CLoFi>},
     {"fm", 202, Create<CFmModulation>},
     {"wavefold", 203, Create<CWaveFolder>},
     {"fuzz", 205, Create<CFuzz>},
     {"lowpass", 206, Create<CLowPassFilter>},
-    {"wow", 207, nullptr},
-    {"compressor", 208, nullptr},
+    {"wow", 207, Create<CWow>},
+    {"compressor", 208, Create<CCompressor>},
     {"monster", 210, Create<CMonsterVoice>},
     {"exciter", 212, Create<CExciter>},
     {"noisecut", 214, Create<CNoiseCut>},
