@@ -36,9 +36,6 @@ struct CEffectNames {
 
 CEffectNames NamesOf(const CEffectInfo& info)
 {
-    // The texts belong to the effect; an effect this build lacks has none to give.
-    if (info.pfnCreate == nullptr)
-        return {};
     const std::unique_ptr<CEffect> pEffect(info.pfnCreate());
     return {pEffect->GetText(0), {pEffect->GetText(1), pEffect->GetText(2), pEffect->GetText(3)}};
 }
@@ -208,10 +205,6 @@ std::optional<CRequest> ParseCommandLine(const std::vector<std::string>& args, s
         strError = "不明な効果です: '" + *effectName + "'(kilnmoor-cli list で一覧を表示します)";
         return std::nullopt;
     }
-    if (EffectCatalogue()[*position].pfnCreate == nullptr) {
-        strError = "効果 '" + std::string(EffectCatalogue()[*position].pszId) + "' はこの版にはまだありません。";
-        return std::nullopt;
-    }
     request.strSource = files[0];
     request.strDest = files[1];
     request.nEffect = *position;
@@ -260,10 +253,8 @@ std::string ListText()
     const auto& catalogue = EffectCatalogue();
     for (size_t nPosition = 0; nPosition < catalogue.size(); ++nPosition) {
         const CEffectNames names = NamesOf(catalogue[nPosition]);
-        const bool bAvailable = catalogue[nPosition].pfnCreate != nullptr;
         strList += PadTo(std::to_string(nPosition), 4) + PadTo(catalogue[nPosition].pszId, 12)
-            + (bAvailable ? PadTo(names.strName, 20) + SliderLabels(names) : std::string("(この版にはありません)"))
-            + "\n";
+            + PadTo(names.strName, 20) + SliderLabels(names) + "\n";
     }
     return strList;
 }

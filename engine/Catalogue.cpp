@@ -56,8 +56,7 @@ void CEffectArray::Build(const std::array<CEffectInfo, EFFECT_COUNT>& catalogue)
     Release();
     m_apEffects.resize(EFFECT_SLOTS);
     for (size_t nSlot = 0; nSlot < EFFECT_COUNT; ++nSlot) {
-        if (catalogue[nSlot].pfnCreate != nullptr)
-            m_apEffects[nSlot].reset(catalogue[nSlot].pfnCreate());
+        m_apEffects[nSlot].reset(catalogue[nSlot].pfnCreate());
     }
 }
 
