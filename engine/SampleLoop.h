@@ -41,16 +41,48 @@ struct CSample16 {
     }
 };
 
+// Samples converted per pass of the per-sample loop.
+constexpr uint64_t STAGE_SAMPLES = 1024;
+
+// Runs nRun samples from pIn through the effect into pOut; nRun is at most
+// STAGE_SAMPLES. nChannel is the channel index of the sample before.
+template <typename TSample, bool ALTERNATE, typename TProcess>
+void ProcessRun(CEffect& effect, const uint8_t* pIn, uint8_t* pOut, size_t nRun, int32_t& nChannel,
+                TProcess process)
+{
+    // The samples go through a local array: a byte store into the file
+    // buffer may alias any field of the effect and would make the compiler
+    // reload its whole state after every sample. The channel index lives in a
+    // register and is only handed to the effect: read back from the object,
+    // it would chain every sample to the store of the one before.
+    int32_t aStage[STAGE_SAMPLES];
+    for (size_t i = 0; i < nRun; ++i)
+        aStage[i] = TSample::Load(pIn + i * TSample::BYTES);
+    for (size_t i = 0; i < nRun; ++i) {
+        if constexpr (ALTERNATE) {
+            nChannel ^= 1;
+            effect.m_nChannel = nChannel;
+        }
+        effect.m_nSample = aStage[i];
+        process();
+        aStage[i] = effect.m_nSample;
+    }
+    for (size_t i = 0; i < nRun; ++i)
+        TSample::Store(pOut + i * TSample::BYTES, aStage[i]);
+}
+
 // Each pass takes as many whole samples as both buffers allow and runs them
 // without a check; the buffers are refilled and written out between passes.
 // In a stream of more than one channel the channel index alternates 1, 0, 1,
 // 0 from the first sample on, so the left sample of a stereo frame is channel
 // 1 and the right one channel 0. Returns 0, or the id already reported.
+
 template <typename TSample, bool ALTERNATE, typename TProcess>
 uint32_t RunSampleLoop(CEffect& effect, const CSampleStream& stream, TProcess process)
 {
     CSourceFile& source = RenderSource();
     CDestFile& dest = RenderDest();
+    int32_t nChannel = 0;
     effect.m_nChannel = 0;
     uint64_t nDone = 0;
     while (nDone < stream.nSamples) {
@@ -67,21 +99,11 @@ uint32_t RunSampleLoop(CEffect& effect, const CSampleStream& stream, TProcess pr
                 return effect.ReportError(ERROR_CREATE_DEST);
             continue;
         }
-        const size_t nRun =
-            static_cast<size_t>(std::min<uint64_t>({stream.nSamples - nDone, nReadable, nWritable}));
-        const uint8_t* pIn = source.m_pNext;
-        uint8_t* pOut = dest.m_pNext;
-        for (size_t i = 0; i < nRun; ++i) {
-            if constexpr (ALTERNATE)
-                effect.m_nChannel = effect.m_nChannel == 0 ? 1 : 0;
-            effect.m_nSample = TSample::Load(pIn);
-            process();
-            TSample::Store(pOut, effect.m_nSample);
-            pIn += TSample::BYTES;
-            pOut += TSample::BYTES;
-        }
-        source.m_pNext = pIn;
-        dest.m_pNext = pOut;
+        const size_t nRun = static_cast<size_t>(
+            std::min<uint64_t>({stream.nSamples - nDone, nReadable, nWritable, STAGE_SAMPLES}));
+        ProcessRun<TSample, ALTERNATE>(effect, source.m_pNext, dest.m_pNext, nRun, nChannel, process);
+        source.m_pNext += nRun * TSample::BYTES;
+        dest.m_pNext += nRun * TSample::BYTES;
         nDone += nRun;
     }
     ReportProgress(stream.nDataBytes, stream.nDataBytes);
