@@ -45,10 +45,11 @@ struct CSample16 {
 constexpr uint64_t STAGE_SAMPLES = 1024;
 
 // Runs nRun samples from pIn through the effect into pOut; nRun is at most
-// STAGE_SAMPLES. nChannel is the channel index of the sample before.
+// STAGE_SAMPLES. nChannel is the channel index of the sample before; returns
+// that of the last sample.
 template <typename TSample, bool ALTERNATE, typename TProcess>
-void ProcessRun(CEffect& effect, const uint8_t* pIn, uint8_t* pOut, size_t nRun, int32_t& nChannel,
-                TProcess process)
+[[gnu::flatten]] int32_t ProcessRun(CEffect& effect, const uint8_t* pIn, uint8_t* pOut, size_t nRun, int32_t nChannel,
+                   TProcess process)
 {
     // The samples go through a local array: a byte store into the file
     // buffer may alias any field of the effect and would make the compiler
@@ -69,6 +70,7 @@ void ProcessRun(CEffect& effect, const uint8_t* pIn, uint8_t* pOut, size_t nRun,
     }
     for (size_t i = 0; i < nRun; ++i)
         TSample::Store(pOut + i * TSample::BYTES, aStage[i]);
+    return nChannel;
 }
 
 // Each pass takes as many whole samples as both buffers allow and runs them
@@ -101,7 +103,7 @@ uint32_t RunSampleLoop(CEffect& effect, const CSampleStream& stream, TProcess pr
         }
         const size_t nRun = static_cast<size_t>(
             std::min<uint64_t>({stream.nSamples - nDone, nReadable, nWritable, STAGE_SAMPLES}));
-        ProcessRun<TSample, ALTERNATE>(effect, source.m_pNext, dest.m_pNext, nRun, nChannel, process);
+        nChannel = ProcessRun<TSample, ALTERNATE>(effect, source.m_pNext, dest.m_pNext, nRun, nChannel, process);
         source.m_pNext += nRun * TSample::BYTES;
         dest.m_pNext += nRun * TSample::BYTES;
         nDone += nRun;
