@@ -8,6 +8,12 @@ CWaveFolder::CWaveFolder()
 uint32_t CWaveFolder::Prepare()
 {
     m_pOutput = std::make_unique<double[]>(2);
+    // At the top of the tone slider the factor is 16 / 16 and the smoother
+    // lands exactly on its input: y starts at 0 and only ever holds folded
+    // values, integers within the 16-bit range, so x - y is exact, scaling it
+    // by 16 and by 1/16 is exact, and y + (x - y) is x. Taking x as it is
+    // spares every sample the wait for the sample before.
+    m_bSmootherOpen = m_dParam2 == 16.0;
     return 0;
 }
 
@@ -21,7 +27,10 @@ void CWaveFolder::ProcessSample()
         else
             nValue = -32768 - (nValue + 32768) / 2;
     }
-    dOutput = dOutput + ((nValue - dOutput) * m_dParam2) * 0.0625;
+    if (m_bSmootherOpen)
+        dOutput = nValue;
+    else
+        dOutput = dOutput + ((nValue - dOutput) * m_dParam2) * 0.0625;
     m_nSample = static_cast<int32_t>(dOutput);
 }
 

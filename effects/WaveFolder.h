@@ -19,4 +19,5 @@ public:
 
 private:
     std::unique_ptr<double[]> m_pOutput; // smoother state y, per channel
+    bool m_bSmootherOpen = false;        // factor 1: y follows its input exactly
 };
