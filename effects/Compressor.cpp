@@ -31,6 +31,8 @@ uint32_t CCompressor::Prepare()
 {
     for (int32_t c = 0; c < 2; ++c) {
         m_aEnvelope[c] = 0.0;
+        m_aGain[c] = 0.0;
+        m_aSettled[c] = false;
         m_aBlockPeak[c] = START_PEAK;
         m_aHeldPeak[c] = START_PEAK;
         m_aQuietCount[c] = 0;
@@ -72,15 +74,25 @@ void CCompressor::ProcessSample()
     if (m > m_aHeldPeak[c])
         m_aHeldPeak[c] = m;
 
-    double e = (m_aHeldPeak[c] - m_aEnvelope[c]) * ENVELOPE_STEP + m_aEnvelope[c];
-    // Long digital silence can decay the envelope to zero, which with a bias
-    // of zero would divide by zero below.
-    if (e == 0.0)
-        e = 1.0;
-    m_aEnvelope[c] = e;
-    double dGain = (m_dGainBias + FULL_SCALE) / (e + m_dGainBias);
-    if (dGain > MAX_GAIN)
-        dGain = MAX_GAIN;
+    // Through a pause the envelope decays until its step rounds to nothing
+    // and then keeps a tiny value for good, and every step on such a number is
+    // slow. A step with a held peak of 0 that left the envelope as it was
+    // would do so again (the same operands give the same result), so from
+    // then on the envelope and its gain stay as they are until the peak moves.
+    if (m_aHeldPeak[c] != 0 || !m_aSettled[c]) {
+        double e = (m_aHeldPeak[c] - m_aEnvelope[c]) * ENVELOPE_STEP + m_aEnvelope[c];
+        // Long digital silence can decay the envelope to zero, which with a
+        // bias of zero would divide by zero below.
+        if (e == 0.0)
+            e = 1.0;
+        m_aSettled[c] = m_aHeldPeak[c] == 0 && e == m_aEnvelope[c];
+        m_aEnvelope[c] = e;
+        double dGain = (m_dGainBias + FULL_SCALE) / (e + m_dGainBias);
+        if (dGain > MAX_GAIN)
+            dGain = MAX_GAIN;
+        m_aGain[c] = dGain;
+    }
+    const double dGain = m_aGain[c];
 
     // The gate closes slowly (one step per quiet sample) and opens fast (39
     // per loud one).

@@ -25,6 +25,8 @@ public:
 private:
     double m_dGainBias = 0;       // K, added to both sides of the gain ratio
     double m_aEnvelope[2] = {};   // smoothed peak level, per channel
+    double m_aGain[2] = {};       // the gain the envelope gives
+    bool m_aSettled[2] = {};      // the last step left the envelope as it was, at a held peak of 0
     int32_t m_aHeldPeak[2] = {};  // larger of the last block's peak and the current one's so far
     std::unique_ptr<int32_t[]> m_pRing; // [channel][slot], 256 slots each
     int32_t m_aBlockPeak[2] = {}; // largest level of the current block
