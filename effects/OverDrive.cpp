@@ -39,6 +39,8 @@ uint32_t COverDrive::Prepare()
 
     for (size_t i = 0; i < 4; ++i)
         m_pFilterState[i] = 0.0;
+    m_aSettled[0] = false;
+    m_aSettled[1] = false;
     m_pKnee = &m_pFilterState[4];
     m_pToneDivisor = &m_pFilterState[5];
     *m_pKnee = 50000 / (m_dParam1 * m_dParam1);
@@ -91,10 +93,21 @@ void COverDrive::ProcessSample()
     const double dKnee = *m_pKnee;
     const double dSaturated = dEmphasised * (dKnee + FULL_SCALE) / (std::abs(dEmphasised) + dKnee);
 
+    // Through a pause both stages decay until their steps round to nothing
+    // and then keep tiny values for good, and every step on such numbers is
+    // slow. With an input of 0 (of either sign) and nonzero stages, a step
+    // that left both as they were has the same operands next time and leaves
+    // them so again; so they stay as they are until the input moves.
     double& dFirst = m_pFilterState[c];
     double& dSecond = m_pFilterState[2 + c];
-    dFirst = dFirst + (dSaturated - dFirst) / *m_pToneDivisor;
-    dSecond = dSecond + (dFirst - dSecond) / *m_pToneDivisor;
+    if (dSaturated != 0.0 || !m_aSettled[c]) {
+        const double dFirstBefore = dFirst;
+        const double dSecondBefore = dSecond;
+        dFirst = dFirst + (dSaturated - dFirst) / *m_pToneDivisor;
+        dSecond = dSecond + (dFirst - dSecond) / *m_pToneDivisor;
+        m_aSettled[c] = dSaturated == 0.0 && dFirst == dFirstBefore && dSecond == dSecondBefore && dFirst != 0.0
+            && dSecond != 0.0;
+    }
 
     int32_t nResult = static_cast<int32_t>(dSecond);
     if (nResult > 32767)
