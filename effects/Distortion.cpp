@@ -47,6 +47,9 @@ uint32_t CDistortion::Prepare()
         Finish();
         return ERROR_OUT_OF_MEMORY;
     }
+    m_bLowPassSettled = false;
+    m_aSettled[0] = false;
+    m_aSettled[1] = false;
     return 0;
 }
 
@@ -58,6 +61,12 @@ void CDistortion::ProcessSample()
     double& dLowPass = *m_pLowPass;
     int32_t& nQuietCount = *m_pQuietCount;
 
+    // Through a pause the low-pass and the smoother decay until their steps
+    // round to nothing and then keep tiny values for good, and every step on
+    // such numbers is slow. With an input of 0 (of either sign) and a nonzero
+    // state, a step that left the state as it was has the same operands next
+    // time and leaves it so again; so it is skipped until the input moves.
+
     // Loud samples halve the gate counter, so a loud passage opens the gate
     // within a few samples; every sample counts it up again.
     if (s > LOUD_LEVEL || s < -LOUD_LEVEL)
@@ -67,7 +76,11 @@ void CDistortion::ProcessSample()
         dEnvelope = dEnvelope + ENVELOPE_RISE * g;
     else
         dEnvelope = dEnvelope - ENVELOPE_FALL * g;
-    dLowPass = dLowPass + (x - dLowPass) * ONE_SIXTH;
+    if (x != 0.0 || !m_bLowPassSettled) {
+        const double dBefore = dLowPass;
+        dLowPass = dLowPass + (x - dLowPass) * ONE_SIXTH;
+        m_bLowPassSettled = x == 0.0 && dLowPass == dBefore && dLowPass != 0.0;
+    }
     // Only a drive far beyond full scale lifts the envelope this high.
     if (dEnvelope > CUT_ENVELOPE)
         x = x - (1 - CUT_ENVELOPE / dEnvelope) * dLowPass;
@@ -85,7 +98,11 @@ void CDistortion::ProcessSample()
         x = x / static_cast<double>((int64_t{nCount} + 1) / GATE_OPEN_COUNT);
 
     double& y = m_pOutput[m_nChannel];
-    y = y + (x - y) / *m_pToneDivisor;
+    if (x != 0.0 || !m_aSettled[m_nChannel]) {
+        const double dBefore = y;
+        y = y + (x - y) / *m_pToneDivisor;
+        m_aSettled[m_nChannel] = x == 0.0 && y == dBefore && y != 0.0;
+    }
     m_nSample = static_cast<int32_t>(y);
 }
 
