@@ -36,6 +36,8 @@ uint32_t CFuzz::Prepare()
     }
     m_pOutput[0] = 0.0;
     m_pOutput[1] = 0.0;
+    m_aSettled[0] = false;
+    m_aSettled[1] = false;
     std::fill_n(m_pRing.get(), 2 * RING_LENGTH, int16_t{0});
     return 0;
 }
@@ -74,7 +76,16 @@ void CFuzz::ProcessSample()
         dAmplified = 32767;
     else if (dAmplified < -32768)
         dAmplified = -32768;
-    dOutput = dOutput + (dAmplified - dOutput) / *m_pToneDivisor;
+    // Through a pause the smoother decays until its step rounds to nothing
+    // and then keeps a tiny value for good, and every step on such a number
+    // is slow. With an input of 0 (of either sign) and a nonzero state, a
+    // step that left the state as it was has the same operands next time and
+    // leaves it so again; so it is skipped until the input moves.
+    if (dAmplified != 0.0 || !m_aSettled[m_nChannel]) {
+        const double dBefore = dOutput;
+        dOutput = dOutput + (dAmplified - dOutput) / *m_pToneDivisor;
+        m_aSettled[m_nChannel] = dAmplified == 0.0 && dOutput == dBefore && dOutput != 0.0;
+    }
     m_nSample = static_cast<int32_t>(dOutput);
 }
 
