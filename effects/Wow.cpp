@@ -12,6 +12,9 @@ constexpr double ONE_BY_89 = 0.011235955056179775;        // the nearest double,
 // The first coefficient stays at or below this minus B, which keeps the input
 // gain at 0.0001 or more.
 constexpr double COEF1_LIMIT = 0.9999;
+// Resonator values below this, in a channel whose level is 0, are put to
+// exact zeros; see SilenceResonators.
+constexpr double SILENT_VALUE = 1e-60;
 
 } // namespace
 
@@ -72,6 +75,8 @@ void CWow::ProcessSample()
             m_aPrevPeak[nChannel] = m_aLastPeak[nChannel];
             m_aLastPeak[nChannel] = m_aBlockPeak[nChannel];
             m_aBlockPeak[nChannel] = 0;
+            if (m_aPrevPeak[nChannel] == 0 && m_aLastPeak[nChannel] == 0)
+                SilenceResonators(nChannel);
         }
     }
     m_nBlockCount = n;
@@ -114,4 +119,26 @@ void CWow::ProcessSample()
         m_nSample = -32768;
     else
         m_nSample = static_cast<int32_t>(dResult);
+}
+
+// Through a pause the resonators ring down into numbers so small that every
+// step on them is slow, and they may never reach zero. Putting them to zero
+// once they are all below SILENT_VALUE changes no output:
+// - While the input stays 0 the level stays 0, so both resonators are fixed
+//   and stable: values below 1e-60 stay below 1e-50 and every output is 0,
+//   as it is from zeros, which stay zeros.
+// - The first nonzero input s adds s * g to the first stage (g >= 0.0001) and
+//   g times that to the second; the next steps multiply those by c1 > 0.25.
+//   Anything below 1e-50 is under half a unit in the last place of each of
+//   these sums and rounds away, so from the second nonzero sample on both
+//   ways hold the same numbers.
+void CWow::SilenceResonators(int32_t nChannel)
+{
+    for (const auto& aStage : m_aHistory[nChannel])
+        for (const double dValue : aStage)
+            if (!(std::fabs(dValue) < SILENT_VALUE))
+                return;
+    for (auto& aStage : m_aHistory[nChannel])
+        for (double& dValue : aStage)
+            dValue = 0.0;
 }

@@ -20,6 +20,10 @@ public:
     void ProcessSample() override;
 
 private:
+    // Puts a silent channel's resonators to zero once nothing they hold can
+    // reach the output any more.
+    void SilenceResonators(int32_t nChannel);
+
     double m_aHistory[2][2][3] = {}; // [channel][stage][slot]: the last three outputs
     double m_dSense = 0;             // k
     double m_dCoef1Base = 0;         // A, the first feedback coefficient at level 0
