@@ -1,6 +1,7 @@
 #include "effects/DeEsser.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <iterator>
 
@@ -16,6 +17,9 @@ constexpr double MIN_GAIN = 0.125;
 
 // The envelope steps 1/5000 of the way per call.
 constexpr double ENVELOPE_STEP = 0.0002;
+
+// Side-chain values below this are put to exact zeros; see SilenceSideChain.
+constexpr double SILENT_VALUE = 1e-60;
 
 } // namespace
 
@@ -112,6 +116,7 @@ void CDeEsser::ProcessSample()
             m_aLevelOld[n] = m_aLevelNew[n];
             m_aLevelNew[n] = m_aBlockPeak[n];
             m_aBlockPeak[n] = 0;
+            SilenceSideChain(n);
         }
     }
     m_aBlockPeak[c] = std::max(m_aBlockPeak[c], std::abs(nSideChain));
@@ -132,4 +137,30 @@ void CDeEsser::ProcessSample()
     double& dSmooth = g_aDeEsserSmooth[c];
     dSmooth = dSmooth + (static_cast<double>(nDelayed) - dSmooth) * g_dDeEsserGain;
     m_nSample = static_cast<int32_t>(dSmooth);
+}
+
+// Through a pause the side-chain filters ring down into numbers so small that
+// every step on them is slow, and they may never reach zero. Putting them to
+// zero once they are all below SILENT_VALUE changes no output:
+// - While the input stays 0 the filters are fixed and stable: values below
+//   1e-60 stay below 1e-50, so the side-chain level is 0, as it is from
+//   zeros, which stay zeros.
+// - Values that small only remain after a pause. The first nonzero input x,
+//   an integer, is the rest of both sections' sums, so those come out as x
+//   either way; on the next call the two newest terms of each sum, x times
+//   the first coefficients, add up to at least a third of x. Anything below
+//   1e-50 is under half a unit in the last place of these sums and rounds
+//   away, so from then on both ways hold the same numbers.
+void CDeEsser::SilenceSideChain(int32_t nChannel)
+{
+    for (const double(&aRing)[3] : m_aFilterIn[nChannel])
+        for (const double dValue : aRing)
+            if (!(std::fabs(dValue) < SILENT_VALUE))
+                return;
+    for (const double(&aRing)[3] : m_aFilterOut[nChannel])
+        for (const double dValue : aRing)
+            if (!(std::fabs(dValue) < SILENT_VALUE))
+                return;
+    std::fill_n(&m_aFilterIn[nChannel][0][0], 6, 0.0);
+    std::fill_n(&m_aFilterOut[nChannel][0][0], 6, 0.0);
 }

@@ -19,6 +19,10 @@ public:
     void ProcessSample() override;
 
 private:
+    // Puts a channel's side-chain filters to zero once nothing they hold can
+    // reach the output any more.
+    void SilenceSideChain(int32_t nChannel);
+
     static constexpr int32_t DELAY_SLOTS = 5000; // also the block length in calls
 
     // Two second-order sections per channel, each with three-slot rings of its
