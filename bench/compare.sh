@@ -4,20 +4,30 @@
 #
 # Usage: bench/compare.sh [ROUNDS]     (default 5; needs a built tree: ./run.sh)
 # Prints, per row, the minimum and median wall time over the rounds, million
-# samples per second, and the ratio of kilnmoor-cli's time to its peer's.
+# samples per second, and the ratio of kilnmoor-cli's minimum to its peer's.
+# Then the peak resident memory of every effect's render of the same file and
+# of a 60-minute one, which must stay below 16 MB and must not grow with the
+# file by 1 MB or more. The last line is "worst ratio W, total ratio T": W the
+# worst ratio of the fifteen effects, T the sum of their minimum times over
+# the sum of their peers'.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/common.sh"
 rounds=${1:-5}
 minutes=${MINUTES:-10}
 
-ensure_packages "${BUILD_PACKAGES[@]}" sox ffmpeg
+ensure_packages "${BUILD_PACKAGES[@]}" sox ffmpeg time
 build_kilnmoor kilnmoor-cli bench_passthrough bench_make_signal
 
 data="$root/bench/data"
 mkdir -p "$data"
-signal="$data/signal-${minutes}min.wav"
-[ -f "$signal" ] || "$KILNMOOR_BUILD/bench/bench_make_signal" "$signal" "$minutes"
+# The signal of a given length, made once and kept in bench/data.
+signal_of() {
+    local file="$data/signal-$1min.wav"
+    [ -f "$file" ] || "$KILNMOOR_BUILD/bench/bench_make_signal" "$file" "$1"
+    echo "$file"
+}
+signal=$(signal_of "$minutes")
 samples=$(( ($(stat -c %s "$signal") - 44) / 2 ))
 out="$data/out.wav"
 cli="$KILNMOOR_BUILD/kilnmoor-cli"
@@ -77,6 +87,9 @@ peer soxcopy "sox (plain copy)" sox_to
 row "cp" "" no cp "$signal" "$out"
 row "sox copy" "" no sox_to
 row "pass-through" cp no "$KILNMOOR_BUILD/bench/bench_passthrough" "$signal" "$out"
+# At its default levels wave folding leaves every sample as it is: beside the
+# plain sox copy (its counted peer, below) it is also held against the I/O floor.
+row "wavefold" cp no "$cli" render "$signal" "$out" --effect wavefold --quiet
 
 peer overdrive "sox overdrive" sox_to overdrive
 peer overdrive20 "sox overdrive 20" sox_to overdrive 20
@@ -99,5 +112,27 @@ while read -r _ id _; do
     row "$id" "${effect_peer[$id]}" yes "$cli" render "$signal" "$out" --effect "$id" --quiet
 done < <("$cli" list)
 
-rm -f "$out"
+# Peak resident memory in kilobytes of one render of a file.
+peak_kb() {
+    rm -f "$out"
+    /usr/bin/time -f %M -o "$data/rss" "$cli" render "$1" "$out" --effect "$2" --quiet >/dev/null 2>&1 \
+        || { echo "failed: render $1 --effect $2" >&2; exit 1; }
+    tail -n 1 "$data/rss"
+}
+long_signal=$(signal_of 60)
+echo
+printf '%-12s %14s %14s %10s\n' "memory" "${minutes} min KB" "60 min KB" "growth KB"
+peak=0 growth=0
+while read -r _ id _; do
+    short_kb=$(peak_kb "$signal" "$id")
+    long_kb=$(peak_kb "$long_signal" "$id")
+    printf '%-12s %14s %14s %10s\n' "$id" "$short_kb" "$long_kb" "$(( long_kb - short_kb ))"
+    peak=$(( short_kb > peak ? short_kb : peak ))
+    peak=$(( long_kb > peak ? long_kb : peak ))
+    growth=$(( long_kb - short_kb > growth ? long_kb - short_kb : growth ))
+done < <("$cli" list)
+rm -f "$out" "$data/rss"
+awk -v p="$peak" -v g="$growth" -v m="$minutes" 'BEGIN {
+    printf "peak memory %.1f MB (%s 16 MB), most growth from %s to 60 minutes %.2f MB (%s 1 MB)\n",
+        p / 1024, (p < 16 * 1024) ? "below" : "NOT below", m, g / 1024, (g < 1024) ? "below" : "NOT below" }'
 echo "worst ratio $worst, total ratio $(awk -v a="$total_ours" -v b="$total_peers" 'BEGIN { printf "%.2f", a / b }')"
