@@ -73,9 +73,10 @@ void CDeEsser::ProcessSample()
     // The filter rings move once per frame.
     if (c == 0 && ++m_nFilterIndex == 3)
         m_nFilterIndex = 0;
+    // The index is 0, 1 or 2, so stepping back wraps with a comparison.
     const int32_t i = m_nFilterIndex;
-    const int32_t i1 = (i + 2) % 3; // the previous value
-    const int32_t i2 = (i + 1) % 3; // the value before that
+    const int32_t i1 = i == 0 ? 2 : i - 1; // the previous value
+    const int32_t i2 = i == 2 ? 0 : i + 1; // the value before that
 
     const double x = m_nSample;
     double* pIn = m_aFilterIn[c][0];
