@@ -17,6 +17,7 @@ constexpr double ENVELOPE_FALL = 2;
 constexpr double CUT_ENVELOPE = 500000;
 constexpr double CLIP_HIGH = 30000;
 constexpr double CLIP_LOW = -30001;
+constexpr double NOT_RESTING = std::numeric_limits<double>::quiet_NaN(); // equal to no value
 constexpr double ONE_THIRD = 0.3333333333333333;  // multiplied, not divided by 3
 constexpr double ONE_SIXTH = 0.16666666666666666; // multiplied, not divided by 6
 
@@ -47,9 +48,9 @@ uint32_t CDistortion::Prepare()
         Finish();
         return ERROR_OUT_OF_MEMORY;
     }
-    m_bLowPassSettled = false;
-    m_aSettled[0] = false;
-    m_aSettled[1] = false;
+    m_dLowPassResting = NOT_RESTING;
+    m_aResting[0] = NOT_RESTING;
+    m_aResting[1] = NOT_RESTING;
     return 0;
 }
 
@@ -63,9 +64,10 @@ void CDistortion::ProcessSample()
 
     // Through a pause the low-pass and the smoother decay until their steps
     // round to nothing and then keep tiny values for good, and every step on
-    // such numbers is slow. With an input of 0 (of either sign) and a nonzero
-    // state, a step that left the state as it was has the same operands next
-    // time and leaves it so again; so it is skipped until the input moves.
+    // such numbers is slow. A step with an input of 0 (of either sign) that
+    // left a nonzero state as it was has the same operands whenever the state
+    // holds that value and the input is 0 again, and leaves it so; such steps
+    // are skipped.
 
     // Loud samples halve the gate counter, so a loud passage opens the gate
     // within a few samples; every sample counts it up again.
@@ -76,10 +78,11 @@ void CDistortion::ProcessSample()
         dEnvelope = dEnvelope + ENVELOPE_RISE * g;
     else
         dEnvelope = dEnvelope - ENVELOPE_FALL * g;
-    if (x != 0.0 || !m_bLowPassSettled) {
+    if (x != 0.0 || dLowPass != m_dLowPassResting) {
         const double dBefore = dLowPass;
         dLowPass = dLowPass + (x - dLowPass) * ONE_SIXTH;
-        m_bLowPassSettled = x == 0.0 && dLowPass == dBefore && dLowPass != 0.0;
+        if (x == 0.0 && dLowPass == dBefore && dLowPass != 0.0)
+            m_dLowPassResting = dLowPass;
     }
     // Only a drive far beyond full scale lifts the envelope this high.
     if (dEnvelope > CUT_ENVELOPE)
@@ -98,10 +101,11 @@ void CDistortion::ProcessSample()
         x = x / static_cast<double>((int64_t{nCount} + 1) / GATE_OPEN_COUNT);
 
     double& y = m_pOutput[m_nChannel];
-    if (x != 0.0 || !m_aSettled[m_nChannel]) {
+    if (x != 0.0 || y != m_aResting[m_nChannel]) {
         const double dBefore = y;
         y = y + (x - y) / *m_pToneDivisor;
-        m_aSettled[m_nChannel] = x == 0.0 && y == dBefore && y != 0.0;
+        if (x == 0.0 && y == dBefore && y != 0.0)
+            m_aResting[m_nChannel] = y;
     }
     m_nSample = static_cast<int32_t>(y);
 }

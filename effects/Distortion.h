@@ -27,8 +27,8 @@ private:
     std::unique_ptr<double> m_pToneDivisor;  // T
     std::unique_ptr<double> m_pGain;         // g
     std::unique_ptr<int32_t> m_pQuietCount;  // gate counter: one up per sample, halved by loud ones
-    // The last step, at input 0, left the state as it was: the low-pass, and
-    // the smoother per channel.
-    bool m_bLowPassSettled = false;
-    bool m_aSettled[2] = {};
+    // Values that a step with input 0 leaves as they are: of the low-pass, and
+    // of the smoother per channel.
+    double m_dLowPassResting = 0.0;
+    double m_aResting[2] = {};
 };

@@ -3,6 +3,7 @@
 #include "engine/Texts.h"
 
 #include <algorithm>
+#include <limits>
 #include <new>
 
 namespace {
@@ -10,6 +11,7 @@ namespace {
 constexpr int32_t RING_LENGTH = 256;
 constexpr int32_t OVERSHOOT_THRESHOLD = 1000; // an overshoot up to this leaves the delayed sample as it is
 constexpr int32_t OVERSHOOT_STEP = 1000;      // the replacement grows by one for every further thousand
+constexpr double NOT_RESTING = std::numeric_limits<double>::quiet_NaN(); // equal to no value
 constexpr double REACH_PER_STEP = 0.00005;    // a product, not a division by 20000: the two differ in the last bit
 
 int32_t Limit16(int32_t n)
@@ -36,8 +38,8 @@ uint32_t CFuzz::Prepare()
     }
     m_pOutput[0] = 0.0;
     m_pOutput[1] = 0.0;
-    m_aSettled[0] = false;
-    m_aSettled[1] = false;
+    m_aResting[0] = NOT_RESTING;
+    m_aResting[1] = NOT_RESTING;
     std::fill_n(m_pRing.get(), 2 * RING_LENGTH, int16_t{0});
     return 0;
 }
@@ -78,13 +80,14 @@ void CFuzz::ProcessSample()
         dAmplified = -32768;
     // Through a pause the smoother decays until its step rounds to nothing
     // and then keeps a tiny value for good, and every step on such a number
-    // is slow. With an input of 0 (of either sign) and a nonzero state, a
-    // step that left the state as it was has the same operands next time and
-    // leaves it so again; so it is skipped until the input moves.
-    if (dAmplified != 0.0 || !m_aSettled[m_nChannel]) {
+    // is slow. A step with an input of 0 (of either sign) that left a nonzero
+    // y as it was has the same operands whenever y is that value and the
+    // input 0 again, and leaves y so; such steps are skipped.
+    if (dAmplified != 0.0 || dOutput != m_aResting[m_nChannel]) {
         const double dBefore = dOutput;
         dOutput = dOutput + (dAmplified - dOutput) / *m_pToneDivisor;
-        m_aSettled[m_nChannel] = dAmplified == 0.0 && dOutput == dBefore && dOutput != 0.0;
+        if (dAmplified == 0.0 && dOutput == dBefore && dOutput != 0.0)
+            m_aResting[m_nChannel] = dOutput;
     }
     m_nSample = static_cast<int32_t>(dOutput);
 }

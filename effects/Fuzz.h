@@ -24,5 +24,5 @@ private:
     std::unique_ptr<double> m_pToneDivisor; // T: each step moves y by (f - y) / T
     std::unique_ptr<int16_t[]> m_pRing;     // two rings of past input, one per channel
     std::unique_ptr<int16_t> m_pWriteIndex; // shared by both rings: the reach counts frames
-    bool m_aSettled[2] = {};                // per channel: the last step, at input 0, left y as it was
+    double m_aResting[2] = {};              // per channel: a y that a step with input 0 leaves as it is
 };

@@ -3,6 +3,7 @@
 #include "engine/Texts.h"
 
 #include <cstdlib>
+#include <limits>
 #include <new>
 
 namespace {
@@ -12,6 +13,7 @@ constexpr int32_t RING_MASK = RING_LENGTH - 1;
 constexpr size_t FILTER_STATE_SIZE = 6;
 constexpr size_t INT_BLOCK_SIZE = 2 * RING_LENGTH + 5 * 2; // two rings, five per-channel pairs
 
+constexpr double NOT_RESTING = std::numeric_limits<double>::quiet_NaN(); // equal to no value
 constexpr double MIN_EMPHASIS = 10000;
 constexpr double MAX_EMPHASIS = 32767;
 constexpr double FULL_SCALE = 32767;
@@ -39,8 +41,10 @@ uint32_t COverDrive::Prepare()
 
     for (size_t i = 0; i < 4; ++i)
         m_pFilterState[i] = 0.0;
-    m_aSettled[0] = false;
-    m_aSettled[1] = false;
+    for (double(&aResting)[2] : m_aResting) {
+        aResting[0] = NOT_RESTING;
+        aResting[1] = NOT_RESTING;
+    }
     m_pKnee = &m_pFilterState[4];
     m_pToneDivisor = &m_pFilterState[5];
     *m_pKnee = 50000 / (m_dParam1 * m_dParam1);
@@ -95,18 +99,22 @@ void COverDrive::ProcessSample()
 
     // Through a pause both stages decay until their steps round to nothing
     // and then keep tiny values for good, and every step on such numbers is
-    // slow. With an input of 0 (of either sign) and nonzero stages, a step
-    // that left both as they were has the same operands next time and leaves
-    // them so again; so they stay as they are until the input moves.
+    // slow. A step with an input of 0 (of either sign) that left both stages,
+    // nonzero, as they were has the same operands whenever they hold those
+    // values and the input is 0 again, and leaves them so; such steps are
+    // skipped.
     double& dFirst = m_pFilterState[c];
     double& dSecond = m_pFilterState[2 + c];
-    if (dSaturated != 0.0 || !m_aSettled[c]) {
+    if (dSaturated != 0.0 || dFirst != m_aResting[c][0] || dSecond != m_aResting[c][1]) {
         const double dFirstBefore = dFirst;
         const double dSecondBefore = dSecond;
         dFirst = dFirst + (dSaturated - dFirst) / *m_pToneDivisor;
         dSecond = dSecond + (dFirst - dSecond) / *m_pToneDivisor;
-        m_aSettled[c] = dSaturated == 0.0 && dFirst == dFirstBefore && dSecond == dSecondBefore && dFirst != 0.0
-            && dSecond != 0.0;
+        if (dSaturated == 0.0 && dFirst == dFirstBefore && dSecond == dSecondBefore && dFirst != 0.0
+            && dSecond != 0.0) {
+            m_aResting[c][0] = dFirst;
+            m_aResting[c][1] = dSecond;
+        }
     }
 
     int32_t nResult = static_cast<int32_t>(dSecond);

@@ -24,7 +24,7 @@ private:
     std::unique_ptr<double[]> m_pFilterState;
     double* m_pKnee = nullptr;
     double* m_pToneDivisor = nullptr;
-    bool m_aSettled[2] = {}; // per channel: the last step, at input 0, left both stages as they were
+    double m_aResting[2][2] = {}; // per channel: stage values that a step with input 0 leaves as they are
 
     // The two rings and the per-channel pairs below, in one block.
     std::unique_ptr<int32_t[]> m_pIntBlock;
