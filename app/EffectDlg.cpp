@@ -4,6 +4,7 @@
 #include "app/Artwork.h"
 #include "app/DialogUnits.h"
 #include "app/MessageBox.h"
+#include "app/SliderCtrl.h"
 #include "engine/Texts.h"
 
 #include <QAction>
@@ -18,7 +19,6 @@
 #include <QListView>
 #include <QMimeData>
 #include <QPushButton>
-#include <QSlider>
 #include <QUrl>
 
 #include <algorithm>
@@ -41,19 +41,6 @@ QString FromEngine(const std::string& strText)
 std::string ToEnginePath(const QString& strPath)
 {
     return QFile::encodeName(strPath).toStdString();
-}
-
-QSlider* CreateSlider(QWidget* pParent)
-{
-    QSlider* pSlider = new QSlider(Qt::Vertical, pParent);
-    pSlider->setTickPosition(QSlider::TicksBothSides);
-    // Position 0 is at the top, where the parameter is largest; the arrow
-    // keys and the wheel still move the thumb the way they point.
-    pSlider->setInvertedAppearance(true);
-    pSlider->setInvertedControls(true);
-    pSlider->setRange(0, SLIDER_RANGE);
-    pSlider->setPageStep(SLIDER_RANGE / 5);
-    return pSlider;
 }
 
 // A read-only field without a border that looks like text on the dialog.
@@ -129,11 +116,11 @@ void CEffectDlg::CreateControls()
     m_editPath = new QLineEdit(this);
     m_editPath->setGeometry(units.Rect(53, 7, 170, 15));
 
-    m_sliderParam1 = CreateSlider(this);
+    m_sliderParam1 = new CSliderCtrl(this);
     m_sliderParam1->setGeometry(units.Rect(7, 57, 22, 106));
     m_sliderParam1->setEnabled(false);
 
-    m_sliderParam2 = CreateSlider(this);
+    m_sliderParam2 = new CSliderCtrl(this);
     m_sliderParam2->setGeometry(units.Rect(61, 57, 23, 106));
     m_sliderParam2->setEnabled(false);
 
@@ -152,7 +139,7 @@ void CEffectDlg::CreateControls()
     m_comboEffect->setGeometry(units.Rect(53, 33, 114, 154));
     m_comboEffect->view()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
-    m_sliderParam3 = CreateSlider(this);
+    m_sliderParam3 = new CSliderCtrl(this);
     m_sliderParam3->setGeometry(units.Rect(118, 57, 23, 106));
     m_sliderParam3->setEnabled(false);
 
@@ -192,11 +179,9 @@ bool CEffectDlg::OnInitDialog(const std::array<CEffectInfo, EFFECT_COUNT>& catal
         pButton->setIconSize(QSize(32, 32));
 
     m_effects.Build(catalogue);
-    for (size_t nSlot = 0; nSlot < EFFECT_COUNT; ++nSlot) {
-        const CEffect* pEffect = m_effects.GetAt(nSlot);
-        m_comboEffect->addItem(pEffect != nullptr ? FromEngine(pEffect->GetText(0)) : QString(),
+    for (size_t nSlot = 0; nSlot < EFFECT_COUNT; ++nSlot)
+        m_comboEffect->addItem(FromEngine(m_effects.GetAt(nSlot)->GetText(0)),
                                QVariant::fromValue(static_cast<qlonglong>(nSlot)));
-    }
 
     // The entry that begins with the first effect's name, searched from the
     // second entry round to the first.
@@ -210,7 +195,7 @@ bool CEffectDlg::OnInitDialog(const std::array<CEffectInfo, EFFECT_COUNT>& catal
         }
     }
 
-    SetLabels(m_effects.GetAt(0));
+    SetLabels(*m_effects.GetAt(0));
 
     // The list's own larger type: 14 points, the face the dialog's Japanese
     // text uses.
@@ -225,15 +210,15 @@ bool CEffectDlg::OnInitDialog(const std::array<CEffectInfo, EFFECT_COUNT>& catal
 
     UpdateData(false);
 
-    m_sliderParam1->setRange(0, SLIDER_RANGE);
-    m_sliderParam1->setValue(SLIDER_RANGE);
-    m_sliderParam1->setTickInterval(SLIDER_TICKS);
-    m_sliderParam2->setRange(0, SLIDER_RANGE);
-    m_sliderParam2->setTickInterval(SLIDER_TICKS);
-    m_sliderParam2->setValue(0);
-    m_sliderParam3->setRange(0, SLIDER_RANGE);
-    m_sliderParam3->setTickInterval(SLIDER_TICKS);
-    m_sliderParam3->setValue(0);
+    m_sliderParam1->SetRange(0, SLIDER_RANGE);
+    m_sliderParam1->SetPos(SLIDER_RANGE);
+    m_sliderParam1->SetTicFreq(SLIDER_TICKS);
+    m_sliderParam2->SetRange(0, SLIDER_RANGE);
+    m_sliderParam2->SetTicFreq(SLIDER_TICKS);
+    m_sliderParam2->SetPos(0);
+    m_sliderParam3->SetRange(0, SLIDER_RANGE);
+    m_sliderParam3->SetTicFreq(SLIDER_TICKS);
+    m_sliderParam3->SetPos(0);
     return true;
 }
 
@@ -323,7 +308,7 @@ void CEffectDlg::dropEvent(QDropEvent* pEvent)
 void CEffectDlg::OnSelchangeComboEffect()
 {
     if (const CEffect* pEffect = SelectedEffect())
-        SetLabels(pEffect);
+        SetLabels(*pEffect);
 }
 
 CEffect* CEffectDlg::SelectedEffect()
@@ -336,11 +321,11 @@ CEffect* CEffectDlg::SelectedEffect()
     return pEffect;
 }
 
-void CEffectDlg::SetLabels(const CEffect* pEffect)
+void CEffectDlg::SetLabels(const CEffect& effect)
 {
     QLineEdit* const apLabels[] = {m_editLabel1, m_editLabel2, m_editLabel3};
     for (int32_t nLine = 1; nLine <= 3; ++nLine)
-        apLabels[nLine - 1]->setText(pEffect != nullptr ? FromEngine(pEffect->GetText(nLine)) : QString());
+        apLabels[nLine - 1]->setText(FromEngine(effect.GetText(nLine)));
 }
 
 std::optional<int32_t> CEffectDlg::Render(const QString& strDest)
@@ -348,9 +333,9 @@ std::optional<int32_t> CEffectDlg::Render(const QString& strDest)
     CEffect* pEffect = SelectedEffect();
     if (pEffect == nullptr)
         return std::nullopt;
-    pEffect->SetParam1(m_sliderParam1->value(), SLIDER_RANGE);
-    pEffect->SetParam2(m_sliderParam2->value(), SLIDER_RANGE);
-    pEffect->SetParam3(m_sliderParam3->value(), SLIDER_RANGE);
+    pEffect->SetParam1(m_sliderParam1->GetPos(), SLIDER_RANGE);
+    pEffect->SetParam2(m_sliderParam2->GetPos(), SLIDER_RANGE);
+    pEffect->SetParam3(m_sliderParam3->GetPos(), SLIDER_RANGE);
     return pEffect->ProcessFile(ToEnginePath(m_strPath), ToEnginePath(strDest));
 }
 

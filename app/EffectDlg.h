@@ -19,7 +19,7 @@ class QAction;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
-class QSlider;
+class CSliderCtrl;
 
 class CEffectDlg : public QDialog {
     Q_OBJECT
@@ -34,11 +34,11 @@ public:
     void OnDropFiles(const QStringList& astrPaths);
 
     // Control wrappers, in the order of the dialog's data exchange.
-    QSlider* m_sliderParam3 = nullptr;
+    CSliderCtrl* m_sliderParam3 = nullptr;
     QComboBox* m_comboEffect = nullptr;
     QLineEdit* m_editPath = nullptr;
-    QSlider* m_sliderParam2 = nullptr;
-    QSlider* m_sliderParam1 = nullptr;
+    CSliderCtrl* m_sliderParam2 = nullptr;
+    CSliderCtrl* m_sliderParam1 = nullptr;
     QPushButton* m_checkBypass = nullptr;
     QPushButton* m_buttonSave = nullptr;
     QPushButton* m_buttonStop = nullptr;
@@ -95,7 +95,7 @@ private:
     // The effect of the current list entry; tells the user and returns
     // nullptr when there is none.
     CEffect* SelectedEffect();
-    void SetLabels(const CEffect* pEffect);
+    void SetLabels(const CEffect& effect);
     bool IsSourceFile(const QString& strPath) const;
 
     MessageHook m_previousHook;

@@ -66,7 +66,7 @@ private Q_SLOTS:
     void ContextMenuOpensTheAboutBox()
     {
         QFETCH(bool, bKeyboard);
-        CTestDlg dlg(nullptr, StandInCatalogue(false));
+        CTestDlg dlg(nullptr, EffectCatalogue());
         dlg.show();
         dlg.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&dlg));

@@ -95,16 +95,13 @@ void CModalWatcher::Poll()
         pWidget->close();
 }
 
-std::array<CEffectInfo, EFFECT_COUNT> StandInCatalogue(bool bAll, int nMissing)
+std::array<CEffectInfo, EFFECT_COUNT> StandInCatalogue()
 {
     static constexpr std::array<CEffect* (*)(), EFFECT_COUNT> s_apfnStandIns =
         StandInFactories(std::make_index_sequence<EFFECT_COUNT>());
     std::array<CEffectInfo, EFFECT_COUNT> catalogue = EffectCatalogue();
     for (size_t nSlot = 0; nSlot < EFFECT_COUNT; ++nSlot) {
-        if (bAll || catalogue[nSlot].pfnCreate == nullptr)
-            catalogue[nSlot].pfnCreate = s_apfnStandIns[nSlot];
-        if (static_cast<int>(nSlot) == nMissing)
-            catalogue[nSlot].pfnCreate = nullptr;
+        catalogue[nSlot].pfnCreate = s_apfnStandIns[nSlot];
     }
     return catalogue;
 }

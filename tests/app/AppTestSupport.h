@@ -70,10 +70,9 @@ private:
 // Counts, per slot, how often a stand-in effect was deleted.
 extern std::array<int, EFFECT_COUNT> g_anDeleted;
 
-// The catalogue with a stand-in for every effect that this build does not
-// have yet (bAll: for every effect). A stand-in carries its effect's texts and
-// passes samples through. nMissing names a slot to leave empty.
-std::array<CEffectInfo, EFFECT_COUNT> StandInCatalogue(bool bAll, int nMissing = -1);
+// The catalogue with a stand-in for every effect: it carries the effect's
+// texts, passes samples through and counts its deletion.
+std::array<CEffectInfo, EFFECT_COUNT> StandInCatalogue();
 
 QByteArray ReadBytes(const QString& strPath);
 void WriteBytes(const QString& strPath, const QByteArray& bytes);

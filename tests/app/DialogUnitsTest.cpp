@@ -3,6 +3,7 @@
 
 #include "app/Artwork.h"
 #include "app/DialogUnits.h"
+#include "app/SliderCtrl.h"
 #include "tests/app/AppTestSupport.h"
 
 #include <QDir>
@@ -64,6 +65,22 @@ private Q_SLOTS:
         QCOMPARE(units.BaseY(), 13);
         QCOMPARE(DialogFont(120).pixelSize(), 15);
         QCOMPARE(QApplication::font().family(), font.family());
+    }
+
+    // Positions count from the top; the keys move the thumb the way they
+    // point.
+    void SliderPositionsCountFromTheTop()
+    {
+        CSliderCtrl slider;
+        slider.SetRange(0, 100);
+        slider.SetPos(0);
+        QCOMPARE(slider.value(), slider.maximum()); // a vertical slider's maximum is at its top
+        slider.SetPos(100);
+        QCOMPARE(slider.GetPos(), 100);
+        QTest::keyClick(&slider, Qt::Key_Up);
+        QCOMPARE(slider.GetPos(), 99);
+        QTest::keyClick(&slider, Qt::Key_PageUp);
+        QCOMPARE(slider.GetPos(), 79);
     }
 
     void ArtworkIsDrawn()

@@ -2,6 +2,7 @@
 // choices, Save, the messages and closing.
 
 #include "app/DialogUnits.h"
+#include "app/SliderCtrl.h"
 #include "engine/Texts.h"
 #include "tests/app/AppTestSupport.h"
 
@@ -106,7 +107,7 @@ private:
 private Q_SLOTS:
     void StartUp()
     {
-        auto pDlg = MakeDialog(StandInCatalogue(false));
+        auto pDlg = MakeDialog(EffectCatalogue());
         QVERIFY(pDlg);
         CTestDlg& dlg = *pDlg;
         QCOMPARE(dlg.windowTitle(), QStringLiteral("Kilnmoor"));
@@ -135,16 +136,15 @@ private Q_SLOTS:
         // Left slider at the bottom, the others at the top: parameter 1 is
         // 1, parameters 2 and 3 are 16.
         const int anPositions[] = {100, 0, 0};
-        const QSlider* apSliders[] = {dlg.m_sliderParam1, dlg.m_sliderParam2, dlg.m_sliderParam3};
+        const CSliderCtrl* apSliders[] = {dlg.m_sliderParam1, dlg.m_sliderParam2, dlg.m_sliderParam3};
         for (int n = 0; n < 3; ++n) {
-            const QSlider* pSlider = apSliders[n];
-            QCOMPARE(pSlider->value(), anPositions[n]);
+            const CSliderCtrl* pSlider = apSliders[n];
+            QCOMPARE(pSlider->GetPos(), anPositions[n]);
             QCOMPARE(pSlider->minimum(), 0);
             QCOMPARE(pSlider->maximum(), 100);
             QCOMPARE(pSlider->tickInterval(), 10);
             QCOMPARE(pSlider->tickPosition(), QSlider::TicksBothSides);
             QCOMPARE(pSlider->orientation(), Qt::Vertical);
-            QVERIFY(pSlider->invertedAppearance());
         }
         QCOMPARE(dlg.focusWidget(), dlg.m_buttonOK);
     }
@@ -152,7 +152,7 @@ private Q_SLOTS:
     // Every control where template 102 puts it, in its tab order.
     void Layout()
     {
-        auto pDlg = MakeDialog(StandInCatalogue(false));
+        auto pDlg = MakeDialog(EffectCatalogue());
         QVERIFY(pDlg);
         CTestDlg& dlg = *pDlg;
         const CDialogUnits units = CDialogUnits::FromFont(DialogFont());
@@ -179,8 +179,12 @@ private Q_SLOTS:
             } else {
                 QCOMPARE(item.pControl->geometry(), item.rect);
             }
-            if (pPrevious != nullptr)
-                QCOMPARE(pPrevious->nextInFocusChain(), item.pControl);
+            if (pPrevious != nullptr) {
+                QWidget* pNext = pPrevious->nextInFocusChain();
+                while (!(pNext->focusPolicy() & Qt::TabFocus))
+                    pNext = pNext->nextInFocusChain();
+                QCOMPARE(pNext, item.pControl);
+            }
             pPrevious = item.pControl;
         }
         const QLabel* pStatic = dlg.findChild<QLabel*>();
@@ -193,7 +197,7 @@ private Q_SLOTS:
     // Every effect's slider labels fit their fields.
     void LabelsFit()
     {
-        auto pDlg = MakeDialog(StandInCatalogue(true));
+        auto pDlg = MakeDialog(EffectCatalogue());
         QVERIFY(pDlg);
         CTestDlg& dlg = *pDlg;
         for (int n = 0; n < dlg.m_comboEffect->count(); ++n) {
@@ -209,11 +213,11 @@ private Q_SLOTS:
 
     void SelectingAnEffectSetsTheLabels()
     {
-        auto pDlg = MakeDialog(StandInCatalogue(false));
+        auto pDlg = MakeDialog(EffectCatalogue());
         QVERIFY(pDlg);
         CTestDlg& dlg = *pDlg;
         dlg.OnDropFiles({Path(QStringLiteral("any.wav"))});
-        dlg.m_sliderParam2->setValue(40);
+        dlg.m_sliderParam2->SetPos(40);
         // Down the list with the keyboard to "LoPassFilter", then to "WOW".
         dlg.m_comboEffect->setFocus();
         for (int n = 0; n < 6; ++n)
@@ -222,41 +226,50 @@ private Q_SLOTS:
         QCOMPARE(Labels(dlg), (QStringList{QStringLiteral("カットオフ"), QString(), QString()}));
         QTest::keyClick(dlg.m_comboEffect, Qt::Key_Down);
         QCOMPARE(Labels(dlg), (QStringList{QStringLiteral("SENSE"), QStringLiteral("BIAS"), QStringLiteral("PEAK")}));
-        QCOMPARE(dlg.m_sliderParam1->value(), 100);
-        QCOMPARE(dlg.m_sliderParam2->value(), 40);
+        QCOMPARE(dlg.m_sliderParam1->GetPos(), 100);
+        QCOMPARE(dlg.m_sliderParam2->GetPos(), 40);
     }
 
-    // An entry without an effect behind it, or no entry at all, is refused
-    // with a message, both when chosen and when rendering.
+    // An entry whose item data names no effect, or no entry at all, is
+    // refused with a message, both when chosen and when rendering.
     void NoEffectSelected()
     {
-        auto pDlg = MakeDialog(StandInCatalogue(true, 3));
+        auto pDlg = MakeDialogWithSample(EffectCatalogue());
         QVERIFY(pDlg);
         CTestDlg& dlg = *pDlg;
         CModalWatcher watcher;
-        dlg.OnDropFiles({Path(QStringLiteral("in.wav"))});
-        WriteBytes(Path(QStringLiteral("in.wav")), ReadBytes(QStringLiteral(KILNMOOR_SOURCE_DIR "/examples/demo.wav")));
+        const QString strOut = Path(QStringLiteral("out.wav"));
+        QFile::remove(strOut);
 
-        dlg.m_comboEffect->setCurrentIndex(3);
-        Q_EMIT dlg.m_comboEffect->activated(3);
+        // Slot 17 exists but is empty; 20 is past the last slot.
+        for (const qlonglong nItemData : {17LL, 20LL, -1LL}) {
+            dlg.m_comboEffect->setItemData(3, nItemData);
+            dlg.m_comboEffect->setCurrentIndex(3);
+            Q_EMIT dlg.m_comboEffect->activated(3);
+            QCOMPARE(watcher.m_boxes.size(), size_t{1});
+            QCOMPARE(watcher.m_boxes[0].strText, MSG_NO_EFFECT);
+            QCOMPARE(Labels(dlg), (QStringList{QStringLiteral("ドライブ"), QStringLiteral("トーン"), QString()}));
+
+            dlg.m_astrSaveAnswers = {strOut};
+            dlg.m_buttonSave->click();
+            QCOMPARE(watcher.m_boxes.size(), size_t{2});
+            QCOMPARE(watcher.m_boxes[1].strText, MSG_NO_EFFECT);
+            QVERIFY(!QFile::exists(strOut));
+            watcher.m_boxes.clear();
+        }
+
+        dlg.m_comboEffect->setCurrentIndex(-1);
+        dlg.m_astrSaveAnswers = {strOut};
+        dlg.m_buttonSave->click();
         QCOMPARE(watcher.m_boxes.size(), size_t{1});
         QCOMPARE(watcher.m_boxes[0].strText, MSG_NO_EFFECT);
-        QCOMPARE(Labels(dlg), (QStringList{QStringLiteral("ドライブ"), QStringLiteral("トーン"), QString()}));
-
-        for (const int nIndex : {3, -1}) {
-            dlg.m_comboEffect->setCurrentIndex(nIndex);
-            dlg.m_astrSaveAnswers = {Path(QStringLiteral("out.wav"))};
-            dlg.m_buttonSave->click();
-            QCOMPARE(watcher.m_boxes.back().strText, MSG_NO_EFFECT);
-            QVERIFY(!QFile::exists(Path(QStringLiteral("out.wav"))));
-        }
-        QCOMPARE(watcher.m_boxes.size(), size_t{3});
+        QVERIFY(!QFile::exists(strOut));
         QCOMPARE(watcher.m_nUnexpected, 0);
     }
 
     void EditingThePath()
     {
-        auto pDlg = MakeDialog(StandInCatalogue(false));
+        auto pDlg = MakeDialog(EffectCatalogue());
         QVERIFY(pDlg);
         CTestDlg& dlg = *pDlg;
         dlg.m_editPath->setFocus();
@@ -275,7 +288,7 @@ private Q_SLOTS:
 
     void ChoosingAFile()
     {
-        auto pDlg = MakeDialog(StandInCatalogue(false));
+        auto pDlg = MakeDialog(EffectCatalogue());
         QVERIFY(pDlg);
         CTestDlg& dlg = *pDlg;
         dlg.m_buttonFile->click();
@@ -295,7 +308,7 @@ private Q_SLOTS:
 
     void DroppingFiles()
     {
-        auto pDlg = MakeDialog(StandInCatalogue(false));
+        auto pDlg = MakeDialog(EffectCatalogue());
         QVERIFY(pDlg);
         CTestDlg& dlg = *pDlg;
         const QString strFirst = Path(QStringLiteral("first.wav"));
@@ -322,7 +335,7 @@ private Q_SLOTS:
     // The source itself is never a save target, under whatever name.
     void SaveRefusesTheSource()
     {
-        auto pDlg = MakeDialogWithSample(StandInCatalogue(false));
+        auto pDlg = MakeDialogWithSample(EffectCatalogue());
         QVERIFY(pDlg);
         CTestDlg& dlg = *pDlg;
         CModalWatcher watcher;
@@ -366,16 +379,13 @@ private Q_SLOTS:
         QVERIFY(pDlg);
         CTestDlg& dlg = *pDlg;
         CModalWatcher watcher;
-        int nCompared = 0;
         for (int nSlot = 0; nSlot < static_cast<int>(EFFECT_COUNT); ++nSlot) {
-            if (EffectCatalogue()[nSlot].pfnCreate == nullptr)
-                continue;
             const int anPositions[] = {(nSlot * 17 + 30) % 101, (nSlot * 29 + 10) % 101, (nSlot * 41 + 70) % 101};
             dlg.m_comboEffect->setCurrentIndex(nSlot);
             Q_EMIT dlg.m_comboEffect->activated(nSlot);
-            dlg.m_sliderParam1->setValue(anPositions[0]);
-            dlg.m_sliderParam2->setValue(anPositions[1]);
-            dlg.m_sliderParam3->setValue(anPositions[2]);
+            dlg.m_sliderParam1->SetPos(anPositions[0]);
+            dlg.m_sliderParam2->SetPos(anPositions[1]);
+            dlg.m_sliderParam3->SetPos(anPositions[2]);
             dlg.m_checkBypass->setChecked(nSlot % 2 == 1);
             const QString strSaved = Path(QStringLiteral("saved-%1.wav").arg(nSlot));
             dlg.m_astrSaveAnswers = {strSaved};
@@ -393,9 +403,7 @@ private Q_SLOTS:
             const QByteArray expected = ReadBytes(strExpected);
             QVERIFY(expected.size() > 44);
             QVERIFY2(ReadBytes(strSaved) == expected, qPrintable(EFFECT_NAMES[nSlot]));
-            ++nCompared;
         }
-        QVERIFY(nCompared > 0);
         QCOMPARE(watcher.m_boxes.size(), size_t{0});
         QCOMPARE(watcher.m_nUnexpected, 0);
     }
@@ -404,7 +412,7 @@ private Q_SLOTS:
     // message box over the dialog, and the chosen file is left alone.
     void RenderErrorsAreShown()
     {
-        auto pDlg = MakeDialog(StandInCatalogue(false));
+        auto pDlg = MakeDialog(EffectCatalogue());
         QVERIFY(pDlg);
         CTestDlg& dlg = *pDlg;
         CModalWatcher watcher;
@@ -446,7 +454,7 @@ private Q_SLOTS:
     {
         QFETCH(int, nWay);
         g_anDeleted.fill(0);
-        auto pDlg = MakeDialog(StandInCatalogue(true));
+        auto pDlg = MakeDialog(StandInCatalogue());
         QVERIFY(pDlg);
         CTestDlg& dlg = *pDlg;
         switch (nWay) {
