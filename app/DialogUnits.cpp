@@ -55,6 +55,8 @@ int ScreenDpiY()
 
 QFont MakeFont(const QString& strFamily, int nPoints, int nDpi)
 {
+    static const bool s_bMapped = (MapDialogFontFamily(), true);
+    Q_UNUSED(s_bMapped);
     QFont font(strFamily);
     font.setPixelSize(MulDiv(nPoints, nDpi, 72));
     font.setWeight(QFont::Normal);

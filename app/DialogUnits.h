@@ -51,7 +51,7 @@ void MapDialogFontFamily();
 int ScreenDpiY();
 
 // A font as Windows makes it for nPoints: the character height in whole
-// pixels, nPoints * nDpi / 72 rounded.
+// pixels, nPoints * nDpi / 72 rounded. The dialog family is mapped first.
 QFont MakeFont(const QString& strFamily, int nPoints, int nDpi);
 
 // The templates' 9-point font.

@@ -49,6 +49,7 @@ QLineEdit* CreateLabelField(QWidget* pParent)
     QLineEdit* pEdit = new QLineEdit(pParent);
     pEdit->setReadOnly(true);
     pEdit->setFrame(false);
+    pEdit->setAcceptDrops(false);
     QPalette palette = pEdit->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::Window));
     pEdit->setPalette(palette);
@@ -92,6 +93,10 @@ CEffectDlg::~CEffectDlg()
 // units of the dialog font.
 void CEffectDlg::CreateControls()
 {
+    // The program's main window, with its own task-bar entry, rather than a
+    // dialog that window managers may hide from the task bar.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QString::fromUtf8(APP_NAME));
     setFont(DialogFont());
     setAcceptDrops(true);
@@ -115,6 +120,8 @@ void CEffectDlg::CreateControls()
 
     m_editPath = new QLineEdit(this);
     m_editPath->setGeometry(units.Rect(53, 7, 170, 15));
+    // A file dropped on the path is a file dropped on the window, not text.
+    m_editPath->setAcceptDrops(false);
 
     m_sliderParam1 = new CSliderCtrl(this);
     m_sliderParam1->setGeometry(units.Rect(7, 57, 22, 106));
@@ -185,7 +192,7 @@ bool CEffectDlg::OnInitDialog(const std::array<CEffectInfo, EFFECT_COUNT>& catal
 
     // The entry that begins with the first effect's name, searched from the
     // second entry round to the first.
-    const QString strFirst = m_comboEffect->itemText(0);
+    const QString strFirst = FromEngine(m_effects.GetAt(0)->GetText(0));
     const int nEntries = m_comboEffect->count();
     for (int n = 1; n <= nEntries; ++n) {
         const int nIndex = n % nEntries;

@@ -55,19 +55,27 @@ bool AllEnabled(const std::vector<QWidget*>& apControls, bool bEnabled)
     return true;
 }
 
-// A drop of local files onto the dialog, as the window system delivers it.
-bool Drop(CEffectDlg& dlg, const QStringList& astrPaths)
+// A drop of local files onto a control of the dialog (the dialog itself
+// when none is given), as the window system delivers it.
+bool Drop(CEffectDlg& dlg, const QStringList& astrPaths, QWidget* pTarget = nullptr)
 {
+    if (pTarget == nullptr)
+        pTarget = &dlg;
     QMimeData mimeData;
     QList<QUrl> urls;
     for (const QString& strPath : astrPaths)
         urls.append(QUrl::fromLocalFile(strPath));
     mimeData.setUrls(urls);
-    const QPoint point(dlg.width() / 2, dlg.height() / 2);
+    // File managers offer the locations as text too.
+    QStringList astrUrls;
+    for (const QUrl& url : urls)
+        astrUrls.append(url.toString());
+    mimeData.setText(astrUrls.join(QLatin1Char('\n')));
+    const QPoint point(pTarget->width() / 2, pTarget->height() / 2);
     QDragEnterEvent enter(point, Qt::CopyAction, &mimeData, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&dlg, &enter);
+    QApplication::sendEvent(pTarget, &enter);
     QDropEvent drop(QPointF(point), Qt::CopyAction, &mimeData, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&dlg, &drop);
+    QApplication::sendEvent(pTarget, &drop);
     return enter.isAccepted();
 }
 
@@ -330,6 +338,11 @@ private Q_SLOTS:
         QCOMPARE(dlg.m_strPath, strFirst);
         QVERIFY(!Drop(dlg, {strSecond, strFirst}));
         QCOMPARE(dlg.m_strPath, strFirst);
+
+        // Dropped on the path field, the file replaces the path; it is not
+        // pasted into it as text.
+        QVERIFY(Drop(dlg, {strSecond}, dlg.m_editPath));
+        QCOMPARE(dlg.m_editPath->text(), strSecond);
     }
 
     // The source itself is never a save target, under whatever name.
