@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -19,6 +20,7 @@
 #include <QListView>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTemporaryFile>
 #include <QUrl>
 
 #include <algorithm>
@@ -31,6 +33,9 @@ constexpr int SLIDER_TICKS = 10;
 const char* const SOUND_FILE_FILTER = "ｻｳﾝﾄﾞﾌｧｲﾙ(*.wav)";
 const char* const MSG_NO_EFFECT = "「効果の種類」が選択されていません。";
 const char* const MSG_NO_OVERWRITE = "m(__)m:入力ファイルの上書きには対応していません。";
+const char* const MSG_NO_TEMP_FILE = "一時ファイルを作成できないため、試聴はできません。\n"
+                                     "一時フォルダ（TMPDIR、なければ /tmp）を確認してください。";
+const char* const TEMP_FILE_TEMPLATE = "~kwXXXXXX.wav";
 
 QString FromEngine(const std::string& strText)
 {
@@ -160,6 +165,8 @@ void CEffectDlg::CreateControls()
     connect(m_editPath, &QLineEdit::textChanged, this, &CEffectDlg::OnChangeEditPath);
     connect(m_buttonFile, &QPushButton::clicked, this, &CEffectDlg::OnButtonFile);
     connect(m_buttonSave, &QPushButton::clicked, this, &CEffectDlg::OnButtonSave);
+    connect(m_buttonPlay, &QPushButton::clicked, this, &CEffectDlg::OnButtonPlay);
+    connect(m_buttonStop, &QPushButton::clicked, this, &CEffectDlg::OnButtonStop);
     connect(m_comboEffect, &QComboBox::activated, this, &CEffectDlg::OnSelchangeComboEffect);
     connect(m_buttonOK, &QPushButton::clicked, this, &CEffectDlg::OnOK);
 }
@@ -226,7 +233,26 @@ bool CEffectDlg::OnInitDialog(const std::array<CEffectInfo, EFFECT_COUNT>& catal
     m_sliderParam3->SetRange(0, SLIDER_RANGE);
     m_sliderParam3->SetTicFreq(SLIDER_TICKS);
     m_sliderParam3->SetPos(0);
+
+    MakeTempPath();
     return true;
+}
+
+// A unique name in the user's temporary folder. The file made for it stays,
+// empty, until the first render replaces it: a name given up in a folder
+// that everyone writes to could be taken by someone else before the render.
+void CEffectDlg::MakeTempPath()
+{
+    const QString strDir = QDir::tempPath();
+    if (!strDir.isEmpty()) {
+        QTemporaryFile file(QDir(strDir).filePath(QString::fromUtf8(TEMP_FILE_TEMPLATE)));
+        file.setAutoRemove(false);
+        if (file.open()) {
+            m_strTempPath = file.fileName();
+            return;
+        }
+    }
+    AppMessageBox(this, QString::fromUtf8(MSG_NO_TEMP_FILE));
 }
 
 void CEffectDlg::UpdateData(bool bSaveAndValidate)
@@ -245,9 +271,9 @@ void CEffectDlg::UpdateData(bool bSaveAndValidate)
 
 void CEffectDlg::EnableWorkingGroup(bool bEnable)
 {
-    for (QWidget* pControl : std::initializer_list<QWidget*>{m_buttonPlay, m_sliderParam1, m_sliderParam2,
-                                                             m_sliderParam3, m_checkBypass, m_buttonSave,
-                                                             m_comboEffect})
+    m_buttonPlay->setEnabled(bEnable && !m_strTempPath.isEmpty());
+    for (QWidget* pControl : std::initializer_list<QWidget*>{m_sliderParam1, m_sliderParam2, m_sliderParam3,
+                                                             m_checkBypass, m_buttonSave, m_comboEffect})
         pControl->setEnabled(bEnable);
 }
 
@@ -368,6 +394,72 @@ void CEffectDlg::OnButtonSave()
     Render(strDest);
 }
 
+void CEffectDlg::OnButtonPlay()
+{
+    UpdateData(true);
+    // A file dropped during playback enables Play again. The playback ends
+    // first, so that two never sound at once and the render does not replace
+    // the file being played.
+    if (m_player.IsOpen() && !OnButtonStop())
+        return;
+
+    QString strFile = m_strPath;
+    if (!m_bBypass) {
+        if (m_strTempPath.isEmpty())
+            return;
+        const std::optional<int32_t> nResult = Render(m_strTempPath);
+        if (!nResult || *nResult != 0)
+            return;
+        strFile = m_strTempPath;
+    }
+    if (m_player.Play(this, strFile) != 0)
+        return;
+
+    m_buttonPlay->setEnabled(false);
+    EnableFileGroup(false);
+    m_buttonStop->setEnabled(true);
+    for (QWidget* pControl : std::initializer_list<QWidget*>{m_sliderParam1, m_sliderParam2, m_sliderParam3,
+                                                             m_checkBypass, m_buttonSave, m_comboEffect})
+        pControl->setEnabled(false);
+    m_buttonStop->setFocus();
+}
+
+bool CEffectDlg::OnButtonStop()
+{
+    if (m_player.Close() != 0)
+        return false;
+    m_buttonPlay->setEnabled(!m_strTempPath.isEmpty());
+    EnableFileGroup(true);
+    m_buttonStop->setEnabled(false);
+    for (QWidget* pControl : std::initializer_list<QWidget*>{m_comboEffect, m_sliderParam1, m_sliderParam2,
+                                                             m_sliderParam3, m_checkBypass, m_buttonSave})
+        pControl->setEnabled(true);
+    m_buttonPlay->setFocus();
+    return true;
+}
+
+// The end of playback, or its failure, works as Stop; a failure is explained
+// once the dialog is idle again. A notice may come after Stop has closed the
+// player, and then only sets the idle states again.
+void CEffectDlg::OnMediaNotify(const CMediaNotifyEvent& notice)
+{
+    // From a playback that a newer one has replaced: it says nothing about
+    // what plays now.
+    if (m_player.IsOpen() && notice.m_nDeviceId != m_player.m_nDeviceId)
+        return;
+    if (!OnButtonStop())
+        return;
+    m_player.ShowError(notice.m_nError, notice.m_strError);
+}
+
+void CEffectDlg::customEvent(QEvent* pEvent)
+{
+    if (pEvent->type() == CMediaNotifyEvent::EventType())
+        OnMediaNotify(static_cast<const CMediaNotifyEvent&>(*pEvent));
+    else
+        QDialog::customEvent(pEvent);
+}
+
 void CEffectDlg::OnAbout()
 {
     CAboutDlg dlgAbout(this);
@@ -377,6 +469,7 @@ void CEffectDlg::OnAbout()
 void CEffectDlg::OnOK()
 {
     m_effects.Release();
+    RemoveTempFile();
     accept();
 }
 
@@ -391,4 +484,12 @@ void CEffectDlg::done(int nResult)
 void CEffectDlg::OnDestroy()
 {
     m_effects.Release();
+    RemoveTempFile();
+}
+
+// A failure is of no consequence here: the file is in the temporary folder.
+void CEffectDlg::RemoveTempFile()
+{
+    if (!m_strTempPath.isEmpty())
+        QFile::remove(m_strTempPath);
 }

@@ -1,9 +1,10 @@
 #pragma once
 
-// The main window: choose a WAV file, pick an effect, set its three sliders
-// and save a rendered copy. The dialog owns the effect objects for its whole
-// life and starts every render.
+// The main window: choose a WAV file, pick an effect, set its three sliders,
+// hear the result and save a rendered copy. The dialog owns the effect
+// objects for its whole life and starts every render.
 
+#include "app/WavePlayer.h"
 #include "engine/Catalogue.h"
 #include "engine/Host.h"
 
@@ -53,7 +54,11 @@ public:
 
     QString m_strPath;
     bool m_bBypass = false;
+    // Where Play renders to: made once at start-up, empty when no name could
+    // be had, which leaves Play disabled.
+    QString m_strTempPath;
     CEffectArray m_effects;
+    CWavePlayer m_player;
     QIcon m_hIcon;
     QFont m_font;
 
@@ -76,6 +81,7 @@ protected:
     std::optional<int32_t> Render(const QString& strDest);
 
     void done(int nResult) override;
+    void customEvent(QEvent* pEvent) override;
     void dragEnterEvent(QDragEnterEvent* pEvent) override;
     void dropEvent(QDropEvent* pEvent) override;
 
@@ -83,6 +89,10 @@ private:
     void OnChangeEditPath();
     void OnButtonFile();
     void OnButtonSave();
+    void OnButtonPlay();
+    // Returns false when the player could not be closed: playing goes on.
+    bool OnButtonStop();
+    void OnMediaNotify(const CMediaNotifyEvent& notice);
     void OnSelchangeComboEffect();
     void OnOK();
     void OnAbout();
@@ -91,6 +101,8 @@ private:
     void CreateControls();
     bool OnInitDialog(const std::array<CEffectInfo, EFFECT_COUNT>& catalogue);
     void OnDestroy();
+    void MakeTempPath();
+    void RemoveTempFile();
 
     // The effect of the current list entry; tells the user and returns
     // nullptr when there is none.
