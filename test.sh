@@ -5,5 +5,13 @@ source "$(dirname "$0")/scripts/common.sh"
 
 ensure_packages "${BUILD_PACKAGES[@]}" "${APP_PACKAGES[@]}"
 build_kilnmoor
+
+# The playback tests play through a sound server of their own, stopped
+# however this script ends.
+trap '"$KILNMOOR_ROOT/scripts/sound-server.sh" stop "${KILNMOOR_SOUND_DIR:-}"' EXIT
+KILNMOOR_SOUND_DIR=$("$KILNMOOR_ROOT/scripts/sound-server.sh" start)
+# The playback tests check that they play to its null output.
+export XDG_RUNTIME_DIR=$KILNMOOR_SOUND_DIR KILNMOOR_TEST_SINK=kilnmoor_null
+
 cd "$KILNMOOR_BUILD"
 ctest --output-on-failure -j2

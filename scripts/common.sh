@@ -12,6 +12,12 @@ BUILD_PACKAGES=(cmake g++ ninja-build libgtest-dev libgmock-dev libbenchmark-dev
 # plug-ins), Qt Svg for the icons, Qt's own Japanese texts for its file
 # dialogs, and IPAPGothic, the face the dialogs are laid out in.
 APP_PACKAGES=(qt6-base-dev qt6-svg-dev qt6-translations-l10n fonts-ipafont-gothic)
+# Preview playback: Qt Multimedia plays through GStreamer, which reads WAV
+# files and talks to PulseAudio with the "good" plug-ins.
+APP_PACKAGES+=(qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good)
+
+# The sound server the playback tests play to (scripts/sound-server.sh).
+SOUND_SERVER_PACKAGES=(pulseaudio pulseaudio-utils)
 
 # Installs whichever of the given packages are missing; asks apt only then.
 ensure_packages() {
