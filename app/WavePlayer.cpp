@@ -157,6 +157,10 @@ uint32_t CWavePlayer::Close()
     m_pPlayer.reset();
     m_pOutput.reset();
     m_nDeviceId = 0;
+    // A notice still on its way is about what has just been closed; the
+    // window would otherwise get it while a new file is being opened.
+    if (m_pNotify)
+        QCoreApplication::removePostedEvents(m_pNotify, CMediaNotifyEvent::EventType());
     return 0;
 }
 
