@@ -7,3 +7,5 @@ ensure_packages "${BUILD_PACKAGES[@]}"
 build_kilnmoor
 cd "$KILNMOOR_BUILD"
 ctest --output-on-failure -j2
+# The same tests under the sanitizers, then the render fuzzer for a minute.
+"$KILNMOOR_ROOT/scripts/robustness.sh"
