@@ -66,8 +66,7 @@ void BM_ProcessSample(benchmark::State& state, size_t nPosition)
 const bool g_bRegistered = [] {
     for (size_t nPosition = 0; nPosition < EFFECT_COUNT; ++nPosition) {
         const CEffectInfo& info = EffectCatalogue()[nPosition];
-        if (info.pfnCreate != nullptr)
-            benchmark::RegisterBenchmark(info.pszId, BM_ProcessSample, nPosition)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(info.pszId, BM_ProcessSample, nPosition)->Unit(benchmark::kMillisecond);
     }
     return true;
 }();

@@ -95,8 +95,7 @@ declare -A effect_peer=(
     [fuzz]=overdrive [lowpass]=lowpass [wow]=bandpass [compressor]=compand [monster]=pitch
     [exciter]=aexciter [noisecut]=compand [deesser]=deesser [chorus]=chorus [bandpass]=bandpass
 )
-while read -r _ id name _; do
-    [ "$name" = "(この版にはありません)" ] && continue
+while read -r _ id _; do
     row "$id" "${effect_peer[$id]}" yes "$cli" render "$signal" "$out" --effect "$id" --quiet
 done < <("$cli" list)
 

@@ -8,26 +8,26 @@
 namespace {
 
 // What the sliders of each effect do, in list order.
-constexpr std::array<const char*, EFFECT_COUNT> g_aSliderHelp = {
-    "ドライブ: 上げるほど深く歪みます。 トーン: 上げるほど明るく、下げるほど丸い音になります。",
-    "ゲイン: 上げるほど激しく歪みます。 トーン: 上げるほど明るい音になります。",
-    "解像度: 上げるほど粗い音になります。 ｻﾝﾌﾟﾘﾝｸﾞ周波数: 下げるほど音が荒くなります。",
-    "効果の強さ: 揺れの深さです。 音質: 上げるほど明るい音になります。",
-    "ゲイン: 折り返す前の増幅です(一番下で素通し)。 トーン: 上げるほど明るい音になります。",
-    "ゲイン: 歪みと出力の大きさです。 トーン: 上げるほど明るい音になります。",
-    "スライダーは使いません。",
-    "SENSE: 音量に反応する強さです。 BIAS: 上げるほど共振が高くなります。"
-    " PEAK: 上げるほど鋭い共振になり、出力は小さくなります。",
-    "コンプ: 上げるほど小さな音を持ち上げます。 レベル: 出力の大きさです。"
-    " ゲート: 上げるほど大きな音まで抑えます。",
-    "モジュレーション: 音量でピッチが上がる量です。 ベースピッチ: 上げるほど高い声になります。"
-    " 右のスライダー: 出力の大きさです。",
-    "エキサイト: 効果の強さです。 カラー: 上げるほど高い音色になります。",
-    "ゲートレベル: 上げるほど大きな音までノイズとして抑えます。",
-    "スレッショルド: 上げるほど強い歯擦音にだけ効きます。 レシオ: 上げるほど強く抑えます。",
-    "デプス: 揺れの深さです。 スピード: 揺れの速さです。",
-    "Gain: 入力の増幅です。 Freq: 上げるほど高い帯域を通します(一番上で素通し)。",
-};
+constexpr std::array<std::array<const char*, 3>, EFFECT_COUNT> g_aSliderHelp = {{
+    {"ドライブ: 上げるほど深く歪みます。", "トーン: 上げるほど明るく、下げるほど丸い音になります。"},
+    {"ゲイン: 上げるほど激しく歪みます。", "トーン: 上げるほど明るい音になります。"},
+    {"解像度: 上げるほど粗い音になります。", "ｻﾝﾌﾟﾘﾝｸﾞ周波数: 下げるほど音が荒くなります。"},
+    {"効果の強さ: 揺れの深さです。", "音質: 上げるほど明るい音になります。"},
+    {"ゲイン: 折り返す前の増幅です(一番下で素通し)。", "トーン: 上げるほど明るい音になります。"},
+    {"ゲイン: 歪みと出力の大きさです。", "トーン: 上げるほど明るい音になります。"},
+    {"スライダーは使いません。"},
+    {"SENSE: 音量に反応する強さです。", "BIAS: 上げるほど共振が高くなります。",
+     "PEAK: 上げるほど鋭い共振になり、出力は小さくなります。"},
+    {"コンプ: 上げるほど小さな音を持ち上げます。", "レベル: 出力の大きさです。",
+     "ゲート: 上げるほど大きな音まで抑えます。"},
+    {"モジュレーション: 音量でピッチが上がる量です。", "ベースピッチ: 上げるほど高い声になります。",
+     "右のスライダー: 出力の大きさです。"},
+    {"エキサイト: 効果の強さです。", "カラー: 上げるほど高い音色になります。"},
+    {"ゲートレベル: 上げるほど大きな音までノイズとして抑えます。"},
+    {"スレッショルド: 上げるほど強い歯擦音にだけ効きます。", "レシオ: 上げるほど強く抑えます。"},
+    {"デプス: 揺れの深さです。", "スピード: 揺れの速さです。"},
+    {"Gain: 入力の増幅です。", "Freq: 上げるほど高い帯域を通します(一番上で素通し)。"},
+}};
 
 struct CEffectNames {
     std::string strName;
@@ -36,9 +36,6 @@ struct CEffectNames {
 
 CEffectNames NamesOf(const CEffectInfo& info)
 {
-    // The texts belong to the effect; an effect this build lacks has none to give.
-    if (info.pfnCreate == nullptr)
-        return {};
     const std::unique_ptr<CEffect> pEffect(info.pfnCreate());
     return {pEffect->GetText(0), {pEffect->GetText(1), pEffect->GetText(2), pEffect->GetText(3)}};
 }
@@ -208,10 +205,6 @@ std::optional<CRequest> ParseCommandLine(const std::vector<std::string>& args, s
         strError = "不明な効果です: '" + *effectName + "'(kilnmoor-cli list で一覧を表示します)";
         return std::nullopt;
     }
-    if (EffectCatalogue()[*position].pfnCreate == nullptr) {
-        strError = "効果 '" + std::string(EffectCatalogue()[*position].pszId) + "' はこの版にはまだありません。";
-        return std::nullopt;
-    }
     request.strSource = files[0];
     request.strDest = files[1];
     request.nEffect = *position;
@@ -246,9 +239,11 @@ std::string HelpText()
           "効果とスライダー:\n";
     const auto& catalogue = EffectCatalogue();
     for (size_t nPosition = 0; nPosition < catalogue.size(); ++nPosition) {
-        const CEffectNames names = NamesOf(catalogue[nPosition]);
-        strHelp += "  " + PadTo(catalogue[nPosition].pszId, 12) + PadTo(names.strName, 20) + g_aSliderHelp[nPosition]
-            + "\n";
+        strHelp += "  " + PadTo(catalogue[nPosition].pszId, 12) + NamesOf(catalogue[nPosition]).strName + "\n";
+        for (const char* pszLine : g_aSliderHelp[nPosition]) {
+            if (pszLine != nullptr)
+                strHelp += std::string(14, ' ') + pszLine + "\n";
+        }
     }
     strHelp += "\n終了コード: 0 成功、1 処理の失敗(理由を標準エラー出力に表示)、2 使い方の誤り\n";
     return strHelp;
@@ -260,10 +255,8 @@ std::string ListText()
     const auto& catalogue = EffectCatalogue();
     for (size_t nPosition = 0; nPosition < catalogue.size(); ++nPosition) {
         const CEffectNames names = NamesOf(catalogue[nPosition]);
-        const bool bAvailable = catalogue[nPosition].pfnCreate != nullptr;
         strList += PadTo(std::to_string(nPosition), 4) + PadTo(catalogue[nPosition].pszId, 12)
-            + (bAvailable ? PadTo(names.strName, 20) + SliderLabels(names) : std::string("(この版にはありません)"))
-            + "\n";
+            + PadTo(names.strName, 20) + SliderLabels(names) + "\n";
     }
     return strList;
 }

@@ -3,13 +3,20 @@
 #include "engine/SampleLoop.h"
 
 #include "effects/BandPassFilter.h"
+#include "effects/Chorus.h"
+#include "effects/Compressor.h"
+#include "effects/DeEsser.h"
+#include "effects/Distortion.h"
 #include "effects/Exciter.h"
 #include "effects/FmModulation.h"
 #include "effects/Fuzz.h"
 #include "effects/LoFi.h"
 #include "effects/LowPassFilter.h"
+#include "effects/MonsterVoice.h"
 #include "effects/NoiseCut.h"
+#include "effects/OverDrive.h"
 #include "effects/WaveFolder.h"
+#include "effects/Wow.h"
 
 namespace {
 
@@ -20,20 +27,20 @@ CEffect* Create()
 }
 
 const std::array<CEffectInfo, EFFECT_COUNT> g_aCatalogue = {{
-    {"overdrive", 200, nullptr},
-    {"distortion", 201, nullptr},
+    {"overdrive", 200, Create<COverDrive>},
+    {"distortion", 201, Create<CDistortion>},
     {"lofi", 204, Create<CLoFi>},
     {"fm", 202, Create<CFmModulation>},
     {"wavefold", 203, Create<CWaveFolder>},
     {"fuzz", 205, Create<CFuzz>},
     {"lowpass", 206, Create<CLowPassFilter>},
-    {"wow", 207, nullptr},
-    {"compressor", 208, nullptr},
-    {"monster", 210, nullptr},
+    {"wow", 207, Create<CWow>},
+    {"compressor", 208, Create<CCompressor>},
+    {"monster", 210, Create<CMonsterVoice>},
     {"exciter", 212, Create<CExciter>},
     {"noisecut", 214, Create<CNoiseCut>},
-    {"deesser", 215, nullptr},
-    {"chorus", 217, nullptr},
+    {"deesser", 215, Create<CDeEsser>},
+    {"chorus", 217, Create<CChorus>},
     {"bandpass", 218, Create<CBandPassFilter>},
 }};
 
@@ -49,8 +56,7 @@ void CEffectArray::Build(const std::array<CEffectInfo, EFFECT_COUNT>& catalogue)
     Release();
     m_apEffects.resize(EFFECT_SLOTS);
     for (size_t nSlot = 0; nSlot < EFFECT_COUNT; ++nSlot) {
-        if (catalogue[nSlot].pfnCreate != nullptr)
-            m_apEffects[nSlot].reset(catalogue[nSlot].pfnCreate());
+        m_apEffects[nSlot].reset(catalogue[nSlot].pfnCreate());
     }
 }
 

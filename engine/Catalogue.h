@@ -15,7 +15,7 @@
 struct CEffectInfo {
     const char* pszId;
     int32_t nTextId;
-    CEffect* (*pfnCreate)(); // nullptr for an effect this build does not have
+    CEffect* (*pfnCreate)();
 };
 
 constexpr size_t EFFECT_COUNT = 15;

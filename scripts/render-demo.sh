@@ -8,6 +8,6 @@ count=0
 while read -r position id _; do
     "$cli" render "$sample" "$out/$position-$id.wav" --effect "$id" --quiet
     count=$((count + 1))
-done < <("$cli" list | grep -v 'この版にはありません')
+done < <("$cli" list)
 echo "$count renders of $(basename "$sample") are in $out:"
 ls "$out"

@@ -38,13 +38,6 @@ std::vector<int32_t> TestSignal(size_t nFrames)
 
 class AllEffects : public ::testing::TestWithParam<size_t> {
 protected:
-    void SetUp() override
-    {
-        const CEffectInfo& info = EffectCatalogue()[GetParam()];
-        if (info.pfnCreate == nullptr)
-            GTEST_SKIP() << info.pszId << " is not in this build";
-    }
-
     std::unique_ptr<CEffect> Create() const { return std::unique_ptr<CEffect>(EffectCatalogue()[GetParam()].pfnCreate()); }
 };
 

@@ -47,8 +47,7 @@ TEST(Catalogue, FifteenEffectsInListOrder)
         EXPECT_STREQ(EffectCatalogue()[nPosition].pszId, expected.pszId);
         EXPECT_EQ(EffectCatalogue()[nPosition].nTextId, expected.nTextId);
         const CEffect* pEffect = effects.Lookup(static_cast<int64_t>(nPosition));
-        if (pEffect == nullptr)
-            continue; // not in this build
+        ASSERT_NE(pEffect, nullptr) << expected.pszId;
         EXPECT_EQ(pEffect, effects.GetAt(nPosition));
         EXPECT_EQ(pEffect->m_nTextId, expected.nTextId) << expected.pszId;
         EXPECT_EQ(pEffect->GetText(0), expected.pszName) << expected.pszId;

@@ -1,0 +1,110 @@
+#include "effects/Compressor.h"
+
+#include "engine/Texts.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+constexpr int32_t RING_LENGTH = 256;
+constexpr int32_t RING_MASK = RING_LENGTH - 1;
+constexpr int32_t LEVEL_SCALE = 16;       // levels are sixteenths of a sample step
+constexpr double FULL_SCALE = 524288;     // 16 * 32768
+constexpr int32_t START_PEAK = 10000;
+constexpr double ENVELOPE_STEP = 0.015625; // 1/64 of the way per sample
+constexpr double MAX_GAIN = 1.5;
+constexpr double ONE_BY_24 = 0.041666666666666664; // the nearest double, multiplied
+constexpr int32_t MAX_QUIET_COUNT = 20000; // 500 / 20000: a fortieth at most
+constexpr int32_t GATE_OPEN_COUNT = 500;
+constexpr int32_t LOUD_STEP = 39;
+constexpr int32_t LOUD_FLOOR = 40;
+
+} // namespace
+
+CCompressor::CCompressor()
+{
+    m_nTextId = 208;
+}
+
+uint32_t CCompressor::Prepare()
+{
+    for (int32_t c = 0; c < 2; ++c) {
+        m_aEnvelope[c] = 0.0;
+        m_aBlockPeak[c] = START_PEAK;
+        m_aHeldPeak[c] = START_PEAK;
+        m_aQuietCount[c] = 0;
+    }
+    m_nWriteIndex = 0;
+    m_dGainBias = (256 - m_dParam1 * m_dParam1) * 600;
+    m_nGateLevel = static_cast<int32_t>(m_dParam3 * m_dParam3 * 100);
+    m_pRing.reset(new (std::nothrow) int32_t[2 * RING_LENGTH]());
+    if (!m_pRing)
+        return ERROR_OUT_OF_MEMORY;
+    return 0;
+}
+
+void CCompressor::ProcessSample()
+{
+    const int32_t c = m_nChannel;
+    int32_t* const pRing = m_pRing.get() + c * RING_LENGTH;
+
+    const int32_t x = LEVEL_SCALE * m_nSample;
+    pRing[m_nWriteIndex] = x;
+    // The next slot still holds the sample of 255 frames ago. The envelope
+    // follows the newest samples, so by the time a loud onset comes out the
+    // gain has already come down for it.
+    const int32_t nDelayed = pRing[(m_nWriteIndex + 1) & RING_MASK];
+    const double dLevelled = nDelayed * (m_dParam2 + 8) * ONE_BY_24;
+
+    // The index advances once per frame, and a channel's block ends on the
+    // first of its samples written at slot 0: in stereo the left channel's
+    // first block is over at the very first sample.
+    if (c == 0 && ++m_nWriteIndex == RING_LENGTH)
+        m_nWriteIndex = 0;
+    if (m_nWriteIndex == 0) {
+        m_aHeldPeak[c] = m_aBlockPeak[c];
+        m_aBlockPeak[c] = 0;
+    }
+    const int32_t m = std::abs(x);
+    if (m > m_aBlockPeak[c])
+        m_aBlockPeak[c] = m;
+    if (m > m_aHeldPeak[c])
+        m_aHeldPeak[c] = m;
+
+    double e = (m_aHeldPeak[c] - m_aEnvelope[c]) * ENVELOPE_STEP + m_aEnvelope[c];
+    // Long digital silence can decay the envelope to zero, which with a bias
+    // of zero would divide by zero below.
+    if (e == 0.0)
+        e = 1.0;
+    m_aEnvelope[c] = e;
+    double dGain = (m_dGainBias + FULL_SCALE) / (e + m_dGainBias);
+    if (dGain > MAX_GAIN)
+        dGain = MAX_GAIN;
+
+    // The gate closes slowly (one step per quiet sample) and opens fast (39
+    // per loud one).
+    int32_t& nCount = m_aQuietCount[c];
+    if (m < m_nGateLevel) {
+        if (nCount < MAX_QUIET_COUNT)
+            ++nCount;
+    } else if (nCount > LOUD_FLOOR) {
+        nCount -= LOUD_STEP;
+    }
+    double y = dLevelled * dGain;
+    if (nCount > GATE_OPEN_COUNT)
+        y = y * (500.0 / nCount);
+
+    int32_t nResult = static_cast<int32_t>(y) / LEVEL_SCALE;
+    if (nResult > 32767)
+        nResult = 32767;
+    else if (nResult < -32768)
+        nResult = -32768;
+    m_nSample = nResult;
+}
+
+uint32_t CCompressor::Finish()
+{
+    m_pRing.reset();
+    return 0;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "engine/Effect.h"
+
+#include <cstdint>
+
+// De-esser: tames sharp high sounds. A fixed high-band filter measures each
+// channel's sibilance in blocks; while the envelope of those block peaks is
+// above the threshold, the input, delayed by one block, goes through a
+// low-pass filter that closes further the louder the sibilance is.
+//   left slider   "スレッショルド" threshold 200 * m_dParam1, 200 to 3200
+//   middle slider "レシオ"         the low-pass factor falls from 1 by 1 for every
+//                                  200000 / (m_dParam2 + 2) above it, to 0.125 at least
+class CDeEsser : public CEffect {
+public:
+    CDeEsser();
+
+    uint32_t Prepare() override;
+    void ProcessSample() override;
+
+private:
+    static constexpr int32_t DELAY_SLOTS = 5000; // also the block length in calls
+
+    // Two second-order sections per channel, each with three-slot rings of its
+    // inputs and outputs: [channel][section][slot].
+    double m_aFilterIn[2][2][3] = {};
+    double m_aFilterOut[2][2][3] = {};
+    double m_aFeedback1[2] = {};
+    double m_aFeedback2[2] = {};
+    double m_aFeedforward1[2] = {};
+    double m_aFeedforward2[2] = {};
+    double m_dSideChainGain = 0.0;
+    double m_dThreshold = 0.0;    // T
+    double m_dRatioDivisor = 0.0; // R: how far above T the filter coefficient falls by 1
+    int32_t m_aLevelNew[2] = {};  // per channel: side-chain peak of the last block
+    int32_t m_aLevelOld[2] = {};  // per channel: side-chain peak of the block before
+    // One block of input: the two halves hold the two channels of a stereo
+    // file, a mono file has all of it at one slot per sample.
+    int32_t m_aDelay[DELAY_SLOTS] = {};
+    int32_t m_nDelayLength = 0; // slots per channel
+    int32_t m_nSlotShift = 0;   // a call's slot is its place in the block shifted right by this
+    int32_t m_nBlockCount = 0;  // calls since the block began; shared by both channels
+    int32_t m_nFilterIndex = 0; // slot of the current value in every filter ring; shared
+    int32_t m_aBlockPeak[2] = {}; // per channel: largest side-chain magnitude in this block
+};

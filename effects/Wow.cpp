@@ -1,0 +1,117 @@
+#include "effects/Wow.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+constexpr int32_t HISTORY_SLOTS = 3;
+constexpr int64_t BLOCKS_PER_SECOND = 20;
+constexpr double ONE_BY_6000000 = 1.6666666666666668e-07; // the nearest double, multiplied
+constexpr double ONE_BY_89 = 0.011235955056179775;        // the nearest double, multiplied
+// The first coefficient stays at or below this minus B, which keeps the input
+// gain at 0.0001 or more.
+constexpr double COEF1_LIMIT = 0.9999;
+
+} // namespace
+
+CWow::CWow()
+{
+    m_nTextId = 207;
+}
+
+uint32_t CWow::Prepare()
+{
+    for (auto& aChannel : m_aHistory)
+        for (auto& aStage : aChannel)
+            for (double& dValue : aStage)
+                dValue = 0.0;
+    m_dSense = m_dParam1 * m_dParam1 * ONE_BY_6000000;
+    m_dCoef2 = -0.8 - m_dParam3 * ONE_BY_89;
+    m_dCoef1Base = (1 - m_dCoef2 * 1.02) - m_dParam2 * 0.01;
+    m_dCoef1Max = COEF1_LIMIT - m_dCoef2;
+
+    // The stream fields hold the format block's unsigned channel count and
+    // rate; their product can pass 2^31, and a source of fewer than 20
+    // samples per second still needs blocks of at least one sample.
+    const int64_t nChannels = static_cast<uint16_t>(m_nChannels);
+    const int64_t nSampleRate = static_cast<uint32_t>(m_nSampleRate);
+    m_nBlockLength = nChannels * nSampleRate / BLOCKS_PER_SECOND;
+    if (m_nBlockLength < 1)
+        m_nBlockLength = 1;
+
+    m_nSlot = 0;
+    m_nBlockCount = 0;
+    for (int32_t c = 0; c < 2; ++c) {
+        m_aLastPeak[c] = 0;
+        m_aPrevPeak[c] = 0;
+        m_aBlockPeak[c] = 0;
+    }
+
+    m_dDivisorBase = m_dParam3 * 0.25 + 0.75;
+    if (m_dParam3 > 14)
+        m_dDivisorBase = (m_dParam3 - 14) * (m_dParam3 - 14) * 8 + m_dDivisorBase;
+    return 0;
+}
+
+void CWow::ProcessSample()
+{
+    const int32_t s = m_nSample;
+    const int32_t c = m_nChannel;
+
+    // The slot advances once per frame; the block counter counts every sample.
+    if (c == 0) {
+        m_nSlot = m_nSlot + 1;
+        if (m_nSlot == HISTORY_SLOTS)
+            m_nSlot = 0;
+    }
+    int64_t n = m_nBlockCount + 1;
+    if (n == m_nBlockLength) {
+        n = 0;
+        for (int32_t nChannel = 0; nChannel < 2; ++nChannel) {
+            m_aPrevPeak[nChannel] = m_aLastPeak[nChannel];
+            m_aLastPeak[nChannel] = m_aBlockPeak[nChannel];
+            m_aBlockPeak[nChannel] = 0;
+        }
+    }
+    m_nBlockCount = n;
+    if (std::abs(s) > m_aBlockPeak[c])
+        m_aBlockPeak[c] = std::abs(s);
+
+    // The level ramps from the peak of the block before last toward the peak
+    // of the last block. The product is 64-bit: with blocks longer than 65537
+    // samples it can pass 2^31.
+    const int64_t nPrevPeak = m_aPrevPeak[c];
+    const int64_t nLastPeak = m_aLastPeak[c];
+    const int64_t nLevel = nPrevPeak + (nLastPeak - nPrevPeak) * n / m_nBlockLength;
+
+    double dCoef1 = m_dCoef1Base - static_cast<double>(nLevel) * m_dSense;
+    if (dCoef1 > m_dCoef1Max)
+        dCoef1 = m_dCoef1Max;
+    const double dInputGain = (1 - dCoef1) - m_dCoef2;
+
+    // Slot r takes the new output, r2 holds the previous one, r1 the one before.
+    const int32_t r = m_nSlot;
+    const int32_t r1 = r == 2 ? 0 : r + 1;
+    const int32_t r2 = r == 0 ? 2 : r - 1;
+    double* const pFirst = m_aHistory[c][0];
+    double* const pSecond = m_aHistory[c][1];
+    pFirst[r] = (dCoef1 * pFirst[r2] + m_dCoef2 * pFirst[r1]) + s * dInputGain;
+    pSecond[r] = (dCoef1 * pSecond[r2] + m_dCoef2 * pSecond[r1]) + dInputGain * pFirst[r];
+
+    const double dDivisor = (1.9 - dCoef1) * 4 + m_dDivisorBase;
+    const double dResult = pSecond[r] / dDivisor;
+    // Clamped before the conversion, which gives the same result for every
+    // value an integer can hold: when blocks are only a sample or two long the
+    // coefficients jump on every sample, the resonators can run away past any
+    // integer and on to infinity, and a channel that has run away for good
+    // gives silence.
+    if (std::isnan(dResult))
+        m_nSample = 0;
+    else if (dResult >= 32767)
+        m_nSample = 32767;
+    else if (dResult <= -32768)
+        m_nSample = -32768;
+    else
+        m_nSample = static_cast<int32_t>(dResult);
+}

@@ -1,0 +1,124 @@
+#include "effects/DeEsser.h"
+#include "tests/support/WavFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+
+using namespace kilnmoor::test;
+
+namespace {
+
+// The high band's peak, where the side chain has a gain of 1.
+constexpr double SIBILANT = 0.179;
+
+std::vector<int32_t> Tone(size_t nLength, double dAmplitude, double dCyclesPerSample)
+{
+    std::vector<int32_t> samples;
+    for (size_t i = 0; i < nLength; ++i)
+        samples.push_back(static_cast<int32_t>(
+            dAmplitude * std::sin(2.0 * std::numbers::pi * dCyclesPerSample * static_cast<double>(i))));
+    return samples;
+}
+
+std::vector<int32_t> Delayed(const std::vector<int32_t>& samples, size_t nDelay)
+{
+    std::vector<int32_t> delayed(samples.size(), 0);
+    std::copy(samples.begin(), samples.end() - static_cast<ptrdiff_t>(nDelay),
+              delayed.begin() + static_cast<ptrdiff_t>(nDelay));
+    return delayed;
+}
+
+std::vector<int32_t> Channel(const std::vector<int32_t>& stream, size_t nChannel)
+{
+    std::vector<int32_t> samples;
+    for (size_t i = nChannel; i < stream.size(); i += 2)
+        samples.push_back(stream[i]);
+    return samples;
+}
+
+int32_t PeakFrom(const std::vector<int32_t>& samples, size_t nFrom)
+{
+    int32_t nPeak = 0;
+    for (size_t i = nFrom; i < samples.size(); ++i)
+        nPeak = std::max(nPeak, std::abs(samples[i]));
+    return nPeak;
+}
+
+} // namespace
+
+TEST(DeEsser, BelowTheThresholdTheInputComesOutOneBlockLate)
+{
+    // Low tones hardly reach the side chain; a quiet sibilant stays under
+    // the lowest threshold (200). Mono is delayed by 4999 samples and keeps
+    // every one of them; stereo by 2499 frames, each channel its own input.
+    const std::vector<int32_t> low = Tone(16000, 30000, 0.0004);
+    const std::vector<int32_t> quietHigh = Tone(16000, 150, SIBILANT);
+    const std::vector<int32_t> lowRight = Tone(16000, -20000, 0.0011);
+
+    CDeEsser deesser;
+    SetLevels(deesser, 0, 100, 100);
+    EXPECT_EQ(Render(deesser, low), Delayed(low, 4999));
+    EXPECT_EQ(Render(deesser, quietHigh), Delayed(quietHigh, 4999));
+
+    const std::vector<int32_t> out = Render(deesser, Interleave(low, lowRight), 2);
+    EXPECT_EQ(Channel(out, 0), Delayed(low, 2499));
+    EXPECT_EQ(Channel(out, 1), Delayed(lowRight, 2499));
+}
+
+TEST(DeEsser, SibilantToneIsTurnedDownAboveTheThreshold)
+{
+    struct Case {
+        int nThresholdLevel, nRatioLevel;
+        double dAmplitude;
+        int32_t nPeak; // once both levels have settled at the tone's peak
+    };
+    const Case aCases[] = {
+        {0, 100, 20000, 2486},  // T = 200, R = 11111: the filter factor sits at its floor 0.125
+        {50, 50, 20000, 2486},  // T = 1700, R = 18868: the floor too
+        {100, 0, 20000, 16264}, // T = 3200, R = 66667: factor 0.748
+        {100, 0, 3100, 3100},   // under T = 3200: untouched
+        {0, 0, 250, 249},       // just over T = 200
+    };
+    for (const Case& c : aCases) {
+        const std::vector<int32_t> tone = Tone(15000, c.dAmplitude, SIBILANT);
+        CDeEsser deesser;
+        SetLevels(deesser, c.nThresholdLevel, c.nRatioLevel, 100);
+        // Blocks are 5000 calls: 5000 samples in mono, 2500 frames in stereo.
+        EXPECT_EQ(PeakFrom(Drive(deesser, tone), 10000), c.nPeak)
+            << c.nThresholdLevel << "/" << c.nRatioLevel << ", " << c.dAmplitude << " mono";
+        const std::vector<int32_t> out = Drive(deesser, Interleave(tone, tone), 2);
+        for (size_t nChannel : {0u, 1u})
+            EXPECT_EQ(PeakFrom(Channel(out, nChannel), 10000), c.nPeak)
+                << c.nThresholdLevel << "/" << c.nRatioLevel << ", " << c.dAmplitude << " stereo " << nChannel;
+    }
+}
+
+TEST(DeEsser, EachChannelIsMeasuredOnItsOwn)
+{
+    const std::vector<int32_t> sibilant = Tone(15000, 20000, SIBILANT);
+    const std::vector<int32_t> low = Tone(15000, 30000, 0.0004);
+    CDeEsser deesser;
+    SetLevels(deesser, 0, 100, 100);
+    const std::vector<int32_t> out = Drive(deesser, Interleave(low, sibilant), 2);
+    EXPECT_EQ(Channel(out, 0), Delayed(low, 2499));
+    EXPECT_EQ(PeakFrom(Channel(out, 1), 10000), 2486);
+}
+
+TEST(DeEsser, FullScaleStaysInRange)
+{
+    // The output filter only ever mixes delayed input samples.
+    std::vector<int32_t> square;
+    for (int32_t i = 0; i < 30000; ++i)
+        square.push_back((i / 2) % 2 == 0 ? -32768 : 32767);
+    for (const int32_t nChannels : {1, 2}) {
+        CDeEsser deesser;
+        SetLevels(deesser, 0, 100, 100);
+        const std::vector<int32_t> out = Drive(deesser, square, nChannels);
+        EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](int32_t n) { return n >= -32768 && n <= 32767; }));
+        EXPECT_LT(PeakFrom(out, 20000), 32767); // and it is turned down
+    }
+}

@@ -1,0 +1,106 @@
+#include "effects/OverDrive.h"
+#include "engine/Texts.h"
+#include "tests/support/FailingAllocation.h"
+#include "tests/support/WavFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace kilnmoor::test;
+
+namespace {
+
+constexpr size_t DELAY = 253; // results before this one are exactly 0
+
+std::vector<int32_t> Impulse(int32_t nValue, size_t nLength)
+{
+    std::vector<int32_t> samples(nLength);
+    samples[0] = nValue;
+    return samples;
+}
+
+} // namespace
+
+TEST(OverDrive, FirstResultsAndSettledLevel)
+{
+    struct Case {
+        const char* pszName;
+        std::vector<int32_t> input;
+        int nDrive, nTone; // slider heights
+        std::vector<int32_t> first; // results from DELAY on
+        int32_t nLast;
+    };
+    // An impulse reaches the output only after 253 results, first through the
+    // emphasis term and then as itself. A constant first comes out as it is
+    // bent with the envelope at 0, then lower once the envelope has followed
+    // the first block's peak and strengthened the emphasis.
+    const Case aCases[] = {
+        {"impulse", Impulse(10000, 1000), 0, 100, {-3250, -1459, 13794, 0}, 0},
+        {"negative impulse", Impulse(-10000, 1000), 0, 100, {3250, 1459, -13794, 0}, 0},
+        {"constant", std::vector<int32_t>(2000, 10000), 0, 100, {-3250, -4598, 10239, 10237, 10235}, 9768},
+        {"constant, full drive", std::vector<int32_t>(2000, 10000), 100, 100, {-30086, -30909, 32074, 32072, 32069},
+         28271},
+        {"constant, dark tone", std::vector<int32_t>(3000, 10000), 0, 0, {-12, -41, -27, 25, 112}, 9768},
+    };
+    for (const Case& c : aCases) {
+        COverDrive drive;
+        SetLevels(drive, c.nDrive, c.nTone, 50);
+        const std::vector<int32_t> out = Drive(drive, c.input);
+        EXPECT_EQ(std::vector<int32_t>(out.begin(), out.begin() + DELAY), std::vector<int32_t>(DELAY)) << c.pszName;
+        EXPECT_EQ(std::vector<int32_t>(out.begin() + DELAY, out.begin() + DELAY + c.first.size()), c.first)
+            << c.pszName;
+        EXPECT_EQ(out.back(), c.nLast) << c.pszName;
+    }
+}
+
+TEST(OverDrive, ResultsBeyond16BitsAreClamped)
+{
+    struct Case {
+        int nDrive;
+        int32_t nFirst;     // followed by two samples of the opposite sign
+        int32_t nClamped;   // the result of the first sample, 255 results later
+        int32_t nUnclamped; // what the curve gives there
+    };
+    // The two samples after a sample are subtracted from it as emphasis, so
+    // full scale followed by full scale of the other sign goes beyond 16 bits.
+    for (const Case c : {Case{0, 32767, 32767, 37981}, Case{0, -32768, -32768, -37982}, Case{100, 32767, 32767, 32811},
+                         Case{100, -32768, -32768, -32811}}) {
+        COverDrive drive;
+        SetLevels(drive, c.nDrive, 100, 50);
+        std::vector<int32_t> samples(300);
+        samples[0] = c.nFirst;
+        samples[1] = samples[2] = c.nFirst > 0 ? -32768 : 32767;
+        EXPECT_EQ(Drive(drive, samples)[255], c.nClamped) << c.nDrive << ": " << c.nFirst << " (" << c.nUnclamped << ")";
+    }
+}
+
+TEST(OverDrive, ChannelsNeverMeet)
+{
+    std::vector<int32_t> loud(3000);
+    for (size_t i = 0; i < loud.size(); ++i)
+        loud[i] = static_cast<int32_t>((i * 7919) % 50000) - 25000;
+    COverDrive drive;
+    SetLevels(drive, 70, 30, 50);
+    const std::vector<int32_t> mono = Render(drive, loud);
+
+    for (const bool bLeftLoud : {true, false}) {
+        const std::vector<int32_t> silence(loud.size());
+        const std::vector<int32_t> out =
+            Render(drive, bLeftLoud ? Interleave(loud, silence) : Interleave(silence, loud), 2);
+        std::vector<int32_t> aChannel[2];
+        for (size_t i = 0; i < out.size(); ++i)
+            aChannel[i % 2].push_back(out[i]);
+        EXPECT_EQ(aChannel[bLeftLoud ? 0 : 1], mono) << bLeftLoud;
+        EXPECT_EQ(aChannel[bLeftLoud ? 1 : 0], silence) << bLeftLoud;
+    }
+}
+
+TEST(OverDrive, PrepareReportsMissingMemory)
+{
+    COverDrive drive;
+    for (int nSucceeding : {0, 1}) {
+        CFailingAllocations failing(nSucceeding);
+        EXPECT_EQ(drive.Prepare(), ERROR_OUT_OF_MEMORY) << nSucceeding;
+    }
+    SetLevels(drive, 0, 100, 50);
+    EXPECT_EQ(Drive(drive, Impulse(10000, 300))[255], 13794);
+}
