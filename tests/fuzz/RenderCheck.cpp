@@ -178,7 +178,8 @@ Bytes ReadAll(const fs::path& path)
 void WriteAll(const fs::path& path, const uint8_t* pData, size_t nSize)
 {
     if (std::FILE* pFile = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(pData, 1, nSize, pFile);
+        if (nSize > 0) // an empty input may come without a buffer
+            std::fwrite(pData, 1, nSize, pFile);
         std::fclose(pFile);
     }
 }
