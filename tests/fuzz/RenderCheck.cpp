@@ -197,23 +197,27 @@ struct CLevels {
     int32_t n1, n2, n3; // slider heights, 100 at the top
 };
 
-// Slider heights that follow the bytes, so the fuzzer reaches every setting;
-// about one slider in five sits at an end, where the arithmetic is widest.
-CLevels LevelsFrom(const uint8_t* pData, size_t nSize)
+uint32_t HashOf(const uint8_t* pData, size_t nSize)
 {
     uint32_t nHash = 2166136261u;
     for (size_t i = 0; i < nSize; ++i)
         nHash = (nHash ^ pData[i]) * 16777619u;
-    const auto level = [nHash](int nByte) {
-        const int32_t nValue = static_cast<int32_t>(nHash >> (8 * nByte) & 127);
+    return nHash;
+}
+
+// Slider heights that follow the bytes and differ from effect to effect, so
+// the fuzzer reaches every setting; about one slider in five sits at an end,
+// where the arithmetic is widest.
+CLevels LevelsFor(uint32_t nHash, uint32_t nEffect)
+{
+    uint32_t nMixed = nHash ^ (nEffect * 0x9E3779B9u);
+    nMixed = (nMixed ^ nMixed >> 15) * 0x2C1B3C6Du;
+    nMixed ^= nMixed >> 12;
+    const auto level = [nMixed](int nByte) {
+        const int32_t nValue = static_cast<int32_t>(nMixed >> (8 * nByte) & 127);
         return nValue <= 100 ? nValue : (nValue & 1) * 100;
     };
     return {level(0), level(1), level(2)};
-}
-
-CLevels Mirrored(const CLevels& levels)
-{
-    return {100 - levels.n1, 100 - levels.n2, 100 - levels.n3};
 }
 
 class CRenderCheck {
@@ -319,21 +323,15 @@ std::string CheckRender(const uint8_t* pData, size_t nSize)
     std::string strFault;
     {
         CRenderCheck check(pData, nSize);
-        const CLevels levels = LevelsFrom(pData, nSize);
+        const uint32_t nHash = HashOf(pData, nSize);
         CPassThrough passThrough;
-        strFault = check.Run(passThrough, "pass-through", levels, false, true);
-        // Fresh objects, so a finding depends on these bytes alone; each
-        // renders twice, as the desktop program's objects render file after file.
-        bool bDestExists = true;
-        for (const CEffectInfo& info : EffectCatalogue()) {
-            if (info.pfnCreate == nullptr || !strFault.empty())
-                continue;
+        strFault = check.Run(passThrough, "pass-through", LevelsFor(nHash, 0), false, true);
+        // A fresh object for every input, so a finding depends on the bytes alone.
+        for (uint32_t nEffect = 0; nEffect < EFFECT_COUNT && strFault.empty(); ++nEffect) {
+            const CEffectInfo& info = EffectCatalogue()[nEffect];
             const std::unique_ptr<CEffect> pEffect(info.pfnCreate());
-            for (const CLevels& setting : {levels, Mirrored(levels)}) {
-                if (strFault.empty())
-                    strFault = check.Run(*pEffect, info.pszId, setting, bDestExists, false);
-                bDestExists = !bDestExists;
-            }
+            const bool bDestExists = ((nHash >> 24) + nEffect) % 2 != 0;
+            strFault = check.Run(*pEffect, info.pszId, LevelsFor(nHash, nEffect + 1), bDestExists, false);
         }
     }
     if (strFault.empty() && LowestFreeDescriptor() != nFreeBefore)

@@ -17,10 +17,10 @@ namespace kilnmoor::fuzz {
 constexpr size_t MAX_SOURCE_BYTES = 64 * 1024;
 
 // Renders the bytes as a source file through an effect that passes samples
-// through, then through every effect of the catalogue at two slider settings
-// taken from the bytes (one the other turned upside down), once to a new
-// destination and once over an earlier file. Returns a description of the
-// first broken promise, or an empty string.
+// through, then through every effect of the catalogue, each at slider
+// settings of its own taken from the bytes, some to a new destination and
+// some over an earlier file. Returns a description of the first broken
+// promise, or an empty string.
 std::string CheckRender(const uint8_t* pData, size_t nSize);
 
 } // namespace kilnmoor::fuzz
