@@ -53,7 +53,7 @@ BUILD_TARGET=kilnmoor_fuzz_render build_variant "$FUZZ_BUILD" -DCMAKE_BUILD_TYPE
 # What the fuzzer learns stays in build-fuzz/corpus for the next run; the
 # seeds in tests/fuzz/corpus are only read. A finding is written to build-fuzz/.
 mkdir -p "$FUZZ_BUILD/corpus"
-"$FUZZ_BUILD/tests/fuzz/kilnmoor_fuzz_render" -max_total_time="$FUZZ_SECONDS" -timeout=10 -max_len=8192 \
+"$FUZZ_BUILD/tests/fuzz/kilnmoor_fuzz_render" -max_total_time="$FUZZ_SECONDS" -timeout=10 -max_len=16384 \
     -print_final_stats=1 -artifact_prefix="$FUZZ_BUILD/" \
     "$FUZZ_BUILD/corpus" "$KILNMOOR_ROOT/tests/fuzz/corpus" 2>"$FUZZ_BUILD/fuzz.log" || {
     tail -n 60 "$FUZZ_BUILD/fuzz.log" >&2

@@ -63,6 +63,8 @@ def corpus():
         "full-scale16.wav": wav(full_scale, channels=2),
         "full-scale8.wav": wav(full_scale, bits=8),
         "silence-then-loud.wav": wav([0] * 500 + noise(500, 7), channels=2),
+        # Long enough for the effects that work in blocks of thousands of samples.
+        "long-loud-then-quiet8.wav": wav(tone(4000, 30000, 0.9) + tone(2000, 300, 0.05), channels=2, bits=8),
         "empty-data.wav": wav([], channels=2),
         "odd-data8.wav": riff(chunk(b"fmt ", fmt_block(1, 8000, 8)), chunk(b"data", bytes(range(101)))),
         "odd-data16.wav": riff(chunk(b"fmt ", fmt_block(1, 8000, 16)), chunk(b"data", samples16(tone(50)) + b"\x7f")),
