@@ -2,6 +2,7 @@
 // them: each fails with one message and leaves the destination as it was.
 
 #include "engine/Effect.h"
+#include "engine/Texts.h"
 #include "tests/support/WavFixture.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint32_t ERROR_OPEN_SOURCE = 1000;
-constexpr uint32_t ERROR_CREATE_DEST = 1001;
 constexpr size_t IO_BUFFER_BYTES = 128 * 1024; // the engine reads and writes whole buffers of this size
 constexpr size_t HEADER_BYTES = 44;
 

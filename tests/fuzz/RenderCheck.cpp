@@ -3,6 +3,7 @@
 #include "engine/Catalogue.h"
 #include "engine/Effect.h"
 #include "engine/Host.h"
+#include "engine/Texts.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -24,12 +25,6 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr int32_t SLIDER_RANGE = 100;
 constexpr uint32_t RESULT_UNEXPECTED = 1;
-constexpr uint32_t ERROR_OPEN_SOURCE = 1000;
-constexpr uint32_t ERROR_CREATE_DEST = 1001;
-constexpr uint32_t ERROR_NOT_WAVE = 1002;
-constexpr uint32_t ERROR_BAD_FORMAT_CHUNK = 1003;
-constexpr uint32_t ERROR_UNSUPPORTED_FORMAT = 1004;
-constexpr uint32_t ERROR_OUT_OF_MEMORY = 1006;
 constexpr size_t HEADER_SIZE = 44;
 
 // What an earlier file at the destination holds; a failed render must keep it.
@@ -272,12 +267,15 @@ private:
         if (nResult != m_expected.nResult && !(m_expected.bPrepared && nResult == ERROR_OUT_OF_MEMORY))
             return "wrong result";
 
-        std::vector<std::string> names;
-        for (const fs::directory_entry& entry : fs::directory_iterator(WorkFolder().Path()))
-            names.push_back(entry.path().filename().string());
+        std::string strNames;
+        size_t nFiles = 0;
+        for (const fs::directory_entry& entry : fs::directory_iterator(WorkFolder().Path())) {
+            strNames += " " + entry.path().filename().string();
+            ++nFiles;
+        }
         const bool bDestThere = nResult == 0 || bDestExists;
-        if (names.size() != (bDestThere ? 2u : 1u))
-            return "the folder holds " + std::to_string(names.size()) + " files";
+        if (nFiles != (bDestThere ? 2u : 1u))
+            return "the folder holds" + strNames;
 
         if (nResult != 0) {
             if (m_messages != std::vector<uint32_t>{nResult == RESULT_UNEXPECTED ? ERROR_CREATE_DEST : nResult})
