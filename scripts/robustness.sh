@@ -23,7 +23,10 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 build_variant() {
     local folder=$1
     shift
-    local options=(-G Ninja -DKILNMOOR_LTO=OFF -DKILNMOOR_BENCH=OFF "$@")
+    # The desktop program stays out: Qt's own allocations that live until
+    # exit would read as leaks, and its tests do not reach the render paths
+    # that the sanitizers are here for.
+    local options=(-G Ninja -DKILNMOOR_LTO=OFF -DKILNMOOR_BENCH=OFF -DKILNMOOR_APP=OFF "$@")
     if [ ! -f "$folder/build.ninja" ] || [ "$(cat "$folder/options" 2>/dev/null)" != "${options[*]}" ]; then
         echo "Configuring the build in $folder" >&2
         cmake -S "$KILNMOOR_ROOT" -B "$folder" "${options[@]}" >/dev/null
@@ -44,7 +47,10 @@ build_variant "$ASAN_BUILD" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O
     -DCMAKE_CXX_FLAGS="$SANITIZE" -DCMAKE_EXE_LINKER_FLAGS="$SANITIZE"
 (cd "$ASAN_BUILD" && ctest --output-on-failure -j2)
 
+echo "   (sanitizer build and tests: ${SECONDS} s)" >&2
+
 [ "$FUZZ_SECONDS" -gt 0 ] || exit 0
+SECONDS=0
 echo "== Render fuzzer for ${FUZZ_SECONDS} s" >&2
 BUILD_TARGET=kilnmoor_fuzz_render build_variant "$FUZZ_BUILD" -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
@@ -61,3 +67,4 @@ mkdir -p "$FUZZ_BUILD/corpus"
     exit 1
 }
 grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb)|^Done ' "$FUZZ_BUILD/fuzz.log" >&2 || true
+echo "   (fuzzer build and run: ${SECONDS} s)" >&2
