@@ -24,8 +24,7 @@ build_variant() {
     local folder=$1
     shift
     # The desktop program stays out: Qt's own allocations that live until
-    # exit would read as leaks, and its tests do not reach the render paths
-    # that the sanitizers are here for.
+    # exit read as leaks, and the engine it renders with is covered here.
     local options=(-G Ninja -DKILNMOOR_LTO=OFF -DKILNMOOR_BENCH=OFF -DKILNMOOR_APP=OFF "$@")
     if [ ! -f "$folder/build.ninja" ] || [ "$(cat "$folder/options" 2>/dev/null)" != "${options[*]}" ]; then
         echo "Configuring the build in $folder" >&2
