@@ -28,7 +28,7 @@ build_variant() {
     local options=(-G Ninja -DKILNMOOR_LTO=OFF -DKILNMOOR_BENCH=OFF -DKILNMOOR_APP=OFF "$@")
     if [ ! -f "$folder/build.ninja" ] || [ "$(cat "$folder/options" 2>/dev/null)" != "${options[*]}" ]; then
         echo "Configuring the build in $folder" >&2
-        cmake -S "$KILNMOOR_ROOT" -B "$folder" "${options[@]}" >/dev/null
+        cmake --no-warn-unused-cli -S "$KILNMOOR_ROOT" -B "$folder" "${options[@]}" >/dev/null
         echo "${options[*]}" >"$folder/options"
     fi
     local target=()
