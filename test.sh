@@ -3,7 +3,7 @@
 set -euo pipefail
 source "$(dirname "$0")/scripts/common.sh"
 
-ensure_packages "${BUILD_PACKAGES[@]}"
+ensure_packages "${BUILD_PACKAGES[@]}" "${APP_PACKAGES[@]}"
 build_kilnmoor
 cd "$KILNMOOR_BUILD"
 ctest --output-on-failure -j2
