@@ -13,7 +13,6 @@
 #include <QLineEdit>
 #include <QMediaDevices>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -59,10 +58,9 @@ QByteArray WaveBytes(int nBits, int nChannels, int nRate, double dSeconds)
         qToLittleEndian(n, bytes.data());
         return bytes;
     };
-    QByteArray file = "RIFF" + le32(36 + data.size()) + "WAVE" + "fmt " + le32(16) + le16(1) + le16(nChannels)
-                      + le32(nRate) + le32(nRate * nChannels * nBytes) + le16(nChannels * nBytes) + le16(nBits)
-                      + "data" + le32(data.size()) + data;
-    return file;
+    return "RIFF" + le32(36 + data.size()) + "WAVE" + "fmt " + le32(16) + le16(1) + le16(nChannels)
+           + le32(nRate) + le32(nRate * nChannels * nBytes) + le16(nChannels * nBytes) + le16(nBits)
+           + "data" + le32(data.size()) + data;
 }
 
 std::vector<QWidget*> WorkingGroup(const CEffectDlg& dlg)
@@ -398,7 +396,8 @@ private Q_SLOTS:
         QFETCH(int, nPlays);
         QFETCH(bool, bStillPlaying);
         QFETCH(bool, bEndButton);
-        const QString strSource = WriteWave(QStringLiteral("close.wav"), 16, bStillPlaying ? LONG_SECONDS : SHORT_SECONDS);
+        const double dSeconds = bStillPlaying ? LONG_SECONDS : SHORT_SECONDS;
+        const QString strSource = WriteWave(QStringLiteral("close.wav"), 16, dSeconds);
         auto pDlg = MakeDialog(strSource);
         QVERIFY(pDlg);
         CTestDlg& dlg = *pDlg;
