@@ -3,7 +3,17 @@
 set -euo pipefail
 source "$(dirname "$0")/scripts/common.sh"
 
-ensure_packages "${BUILD_PACKAGES[@]}"
+ensure_packages "${BUILD_PACKAGES[@]}" "${APP_PACKAGES[@]}"
 build_kilnmoor
+
+# The playback tests play through a sound server of their own, stopped
+# however this script ends.
+trap '"$KILNMOOR_ROOT/scripts/sound-server.sh" stop "${KILNMOOR_SOUND_DIR:-}"' EXIT
+KILNMOOR_SOUND_DIR=$("$KILNMOOR_ROOT/scripts/sound-server.sh" start)
+# The playback tests check that they play to its null output.
+export XDG_RUNTIME_DIR=$KILNMOOR_SOUND_DIR KILNMOOR_TEST_SINK=kilnmoor_null
+
 cd "$KILNMOOR_BUILD"
 ctest --output-on-failure -j2
+# The same tests under the sanitizers, then the render fuzzer for a minute.
+"$KILNMOOR_ROOT/scripts/robustness.sh"

@@ -7,6 +7,18 @@ KILNMOOR_BUILD="$KILNMOOR_ROOT/build"
 # What building the engine, the command line and the tests needs.
 BUILD_PACKAGES=(cmake g++ ninja-build libgtest-dev libgmock-dev libbenchmark-dev)
 
+# What the desktop program needs to build, run and be tested: Qt 6 Widgets
+# and Test (qt6-base-dev, which brings the X11 and offscreen platform
+# plug-ins), Qt Svg for the icons, Qt's own Japanese texts for its file
+# dialogs, and IPAPGothic, the face the dialogs are laid out in.
+APP_PACKAGES=(qt6-base-dev qt6-svg-dev qt6-translations-l10n fonts-ipafont-gothic)
+# Preview playback: Qt Multimedia plays through GStreamer, which reads WAV
+# files and talks to PulseAudio with the "good" plug-ins.
+APP_PACKAGES+=(qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good)
+
+# The sound server the playback tests play to (scripts/sound-server.sh).
+SOUND_SERVER_PACKAGES=(pulseaudio pulseaudio-utils)
+
 # Installs whichever of the given packages are missing; asks apt only then.
 ensure_packages() {
     local missing=() pkg

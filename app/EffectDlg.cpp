@@ -1,0 +1,495 @@
+#include "app/EffectDlg.h"
+
+#include "app/AboutDlg.h"
+#include "app/Artwork.h"
+#include "app/DialogUnits.h"
+#include "app/MessageBox.h"
+#include "app/SliderCtrl.h"
+#include "engine/Texts.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTemporaryFile>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int SLIDER_RANGE = 100;
+constexpr int SLIDER_TICKS = 10;
+
+const char* const SOUND_FILE_FILTER = "ｻｳﾝﾄﾞﾌｧｲﾙ(*.wav)";
+const char* const MSG_NO_EFFECT = "「効果の種類」が選択されていません。";
+const char* const MSG_NO_OVERWRITE = "m(__)m:入力ファイルの上書きには対応していません。";
+const char* const MSG_NO_TEMP_FILE = "一時ファイルを作成できないため、試聴はできません。\n"
+                                     "一時フォルダ（TMPDIR、なければ /tmp）を確認してください。";
+const char* const TEMP_FILE_TEMPLATE = "~kwXXXXXX.wav";
+
+QString FromEngine(const std::string& strText)
+{
+    return QString::fromStdString(strText);
+}
+
+// Paths go to the engine in the file system's own encoding.
+std::string ToEnginePath(const QString& strPath)
+{
+    return QFile::encodeName(strPath).toStdString();
+}
+
+// A read-only field without a border that looks like text on the dialog.
+QLineEdit* CreateLabelField(QWidget* pParent)
+{
+    QLineEdit* pEdit = new QLineEdit(pParent);
+    pEdit->setReadOnly(true);
+    pEdit->setFrame(false);
+    pEdit->setAcceptDrops(false);
+    QPalette palette = pEdit->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+    pEdit->setPalette(palette);
+    return pEdit;
+}
+
+// The local files a drag carries.
+QStringList LocalFiles(const QMimeData* pMimeData)
+{
+    QStringList astrPaths;
+    if (pMimeData == nullptr || !pMimeData->hasUrls())
+        return astrPaths;
+    for (const QUrl& url : pMimeData->urls()) {
+        if (url.isLocalFile())
+            astrPaths.append(url.toLocalFile());
+    }
+    return astrPaths;
+}
+
+} // namespace
+
+CEffectDlg::CEffectDlg(QWidget* pParent, const std::array<CEffectInfo, EFFECT_COUNT>& catalogue)
+    : QDialog(pParent), m_hIcon(ApplicationIcon())
+{
+    CreateControls();
+    OnInitDialog(catalogue);
+    // Render failures are explained by the engine; here they become message
+    // boxes over this dialog.
+    m_previousHook = SetMessageHook([this](uint32_t, const std::string& strText) {
+        AppMessageBox(this, FromEngine(strText));
+    });
+}
+
+CEffectDlg::~CEffectDlg()
+{
+    SetMessageHook(std::move(m_previousHook));
+    OnDestroy();
+}
+
+// Dialog template 102: the items in tab order, at their positions in dialog
+// units of the dialog font.
+void CEffectDlg::CreateControls()
+{
+    // The program's main window, with its own task-bar entry, rather than a
+    // dialog that window managers may hide from the task bar.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(QString::fromUtf8(APP_NAME));
+    setFont(DialogFont());
+    setAcceptDrops(true);
+    const CDialogUnits units = CDialogUnits::FromFont(font());
+    setFixedSize(units.Size(230, 183));
+
+    m_buttonOK = new QPushButton(QStringLiteral("終了"), this);
+    m_buttonOK->setGeometry(units.Rect(173, 158, 50, 18));
+    m_buttonOK->setDefault(true);
+
+    m_buttonStop = new QPushButton(this);
+    m_buttonStop->setGeometry(units.Rect(201, 92, 22, 25));
+    m_buttonStop->setEnabled(false);
+
+    m_buttonPlay = new QPushButton(this);
+    m_buttonPlay->setGeometry(units.Rect(173, 92, 22, 25));
+    m_buttonPlay->setEnabled(false);
+
+    m_buttonFile = new QPushButton(QStringLiteral("ファイル..."), this);
+    m_buttonFile->setGeometry(units.Rect(7, 7, 42, 17));
+
+    m_editPath = new QLineEdit(this);
+    m_editPath->setGeometry(units.Rect(53, 7, 170, 15));
+    // A file dropped on the path is a file dropped on the window, not text.
+    m_editPath->setAcceptDrops(false);
+
+    m_sliderParam1 = new CSliderCtrl(this);
+    m_sliderParam1->setGeometry(units.Rect(7, 57, 22, 106));
+    m_sliderParam1->setEnabled(false);
+
+    m_sliderParam2 = new CSliderCtrl(this);
+    m_sliderParam2->setGeometry(units.Rect(61, 57, 23, 106));
+    m_sliderParam2->setEnabled(false);
+
+    m_checkBypass = new QPushButton(QStringLiteral("BYPASS"), this);
+    m_checkBypass->setCheckable(true);
+    m_checkBypass->setGeometry(units.Rect(194, 61, 29, 14));
+
+    m_buttonSave = new QPushButton(QStringLiteral("保存..."), this);
+    m_buttonSave->setGeometry(units.Rect(173, 135, 50, 18));
+    m_buttonSave->setEnabled(false);
+
+    QLabel* pStaticEffect = new QLabel(QStringLiteral("効果の種類："), this);
+    pStaticEffect->setGeometry(units.Rect(7, 34, 39, 8));
+
+    m_comboEffect = new QComboBox(this);
+    m_comboEffect->setGeometry(units.Rect(53, 33, 114, 154));
+    m_comboEffect->view()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    m_sliderParam3 = new CSliderCtrl(this);
+    m_sliderParam3->setGeometry(units.Rect(118, 57, 23, 106));
+    m_sliderParam3->setEnabled(false);
+
+    m_editLabel1 = CreateLabelField(this);
+    m_editLabel1->setGeometry(units.Rect(7, 163, 51, 13));
+    m_editLabel2 = CreateLabelField(this);
+    m_editLabel2->setGeometry(units.Rect(61, 163, 51, 13));
+    m_editLabel3 = CreateLabelField(this);
+    m_editLabel3->setGeometry(units.Rect(118, 163, 51, 13));
+
+    connect(m_editPath, &QLineEdit::textChanged, this, &CEffectDlg::OnChangeEditPath);
+    connect(m_buttonFile, &QPushButton::clicked, this, &CEffectDlg::OnButtonFile);
+    connect(m_buttonSave, &QPushButton::clicked, this, &CEffectDlg::OnButtonSave);
+    connect(m_buttonPlay, &QPushButton::clicked, this, &CEffectDlg::OnButtonPlay);
+    connect(m_buttonStop, &QPushButton::clicked, this, &CEffectDlg::OnButtonStop);
+    connect(m_comboEffect, &QComboBox::activated, this, &CEffectDlg::OnSelchangeComboEffect);
+    connect(m_buttonOK, &QPushButton::clicked, this, &CEffectDlg::OnOK);
+}
+
+bool CEffectDlg::OnInitDialog(const std::array<CEffectInfo, EFFECT_COUNT>& catalogue)
+{
+    UpdateData(false);
+
+    // Linux window managers offer no system menu to extend: the About entry
+    // lives in the dialog's context menu, on a right click on its background
+    // or the menu key.
+    const char* pszAbout = FindText(IDS_ABOUTBOX);
+    if (pszAbout != nullptr && *pszAbout != '\0') {
+        m_actionAbout = new QAction(QString::fromUtf8(pszAbout), this);
+        connect(m_actionAbout, &QAction::triggered, this, &CEffectDlg::OnAbout);
+        addAction(m_actionAbout);
+        setContextMenuPolicy(Qt::ActionsContextMenu);
+    }
+
+    setWindowIcon(m_hIcon);
+    m_buttonPlay->setIcon(PlayIcon());
+    m_buttonStop->setIcon(StopIcon());
+    for (QPushButton* pButton : {m_buttonPlay, m_buttonStop})
+        pButton->setIconSize(QSize(32, 32));
+
+    m_effects.Build(catalogue);
+    for (size_t nSlot = 0; nSlot < EFFECT_COUNT; ++nSlot)
+        m_comboEffect->addItem(FromEngine(m_effects.GetAt(nSlot)->GetText(0)),
+                               QVariant::fromValue(static_cast<qlonglong>(nSlot)));
+
+    // The entry that begins with the first effect's name, searched from the
+    // second entry round to the first.
+    const QString strFirst = FromEngine(m_effects.GetAt(0)->GetText(0));
+    const int nEntries = m_comboEffect->count();
+    for (int n = 1; n <= nEntries; ++n) {
+        const int nIndex = n % nEntries;
+        if (m_comboEffect->itemText(nIndex).startsWith(strFirst, Qt::CaseInsensitive)) {
+            m_comboEffect->setCurrentIndex(nIndex);
+            break;
+        }
+    }
+
+    SetLabels(*m_effects.GetAt(0));
+
+    // The list's own larger type: 14 points, the face the dialog's Japanese
+    // text uses.
+    m_font = MakeFont(QString::fromUtf8(DIALOG_FONT_FAMILY), 14, ScreenDpiY());
+    m_comboEffect->setFont(m_font);
+    // The list drops down to the template's height.
+    const CDialogUnits units = CDialogUnits::FromFont(font());
+    const int nComboHeight = m_comboEffect->sizeHint().height();
+    m_comboEffect->resize(m_comboEffect->width(), nComboHeight);
+    const int nRowHeight = std::max(1, m_comboEffect->view()->sizeHintForRow(0));
+    m_comboEffect->setMaxVisibleItems(std::max(1, (units.Y(154) - nComboHeight) / nRowHeight));
+
+    UpdateData(false);
+
+    m_sliderParam1->SetRange(0, SLIDER_RANGE);
+    m_sliderParam1->SetPos(SLIDER_RANGE);
+    m_sliderParam1->SetTicFreq(SLIDER_TICKS);
+    m_sliderParam2->SetRange(0, SLIDER_RANGE);
+    m_sliderParam2->SetTicFreq(SLIDER_TICKS);
+    m_sliderParam2->SetPos(0);
+    m_sliderParam3->SetRange(0, SLIDER_RANGE);
+    m_sliderParam3->SetTicFreq(SLIDER_TICKS);
+    m_sliderParam3->SetPos(0);
+
+    MakeTempPath();
+    return true;
+}
+
+// A unique name in the user's temporary folder. The file made for it stays,
+// empty, until the first render replaces it: a name given up in a folder
+// that everyone writes to could be taken by someone else before the render.
+void CEffectDlg::MakeTempPath()
+{
+    const QString strDir = QDir::tempPath();
+    if (!strDir.isEmpty()) {
+        QTemporaryFile file(QDir(strDir).filePath(QString::fromUtf8(TEMP_FILE_TEMPLATE)));
+        file.setAutoRemove(false);
+        if (file.open()) {
+            m_strTempPath = file.fileName();
+            return;
+        }
+    }
+    AppMessageBox(this, QString::fromUtf8(MSG_NO_TEMP_FILE));
+}
+
+void CEffectDlg::UpdateData(bool bSaveAndValidate)
+{
+    if (bSaveAndValidate) {
+        m_strPath = m_editPath->text();
+        m_bBypass = m_checkBypass->isChecked();
+        return;
+    }
+    // Only a real change is written, so that rewriting the same path sends
+    // no change notice.
+    if (m_editPath->text() != m_strPath)
+        m_editPath->setText(m_strPath);
+    m_checkBypass->setChecked(m_bBypass);
+}
+
+void CEffectDlg::EnableWorkingGroup(bool bEnable)
+{
+    m_buttonPlay->setEnabled(bEnable && !m_strTempPath.isEmpty());
+    for (QWidget* pControl : std::initializer_list<QWidget*>{m_sliderParam1, m_sliderParam2, m_sliderParam3,
+                                                             m_checkBypass, m_buttonSave, m_comboEffect})
+        pControl->setEnabled(bEnable);
+}
+
+void CEffectDlg::EnableFileGroup(bool bEnable)
+{
+    m_buttonFile->setEnabled(bEnable);
+    m_editPath->setEnabled(bEnable);
+}
+
+QString CEffectDlg::ChooseSourceFile()
+{
+    return QFileDialog::getOpenFileName(this, QString(), QString(), QString::fromUtf8(SOUND_FILE_FILTER));
+}
+
+QString CEffectDlg::ChooseSaveFile()
+{
+    QFileDialog dialog(this, QString(), QString(), QString::fromUtf8(SOUND_FILE_FILTER));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("wav"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
+void CEffectDlg::OnChangeEditPath()
+{
+    UpdateData(true);
+    EnableWorkingGroup(!m_strPath.isEmpty());
+}
+
+void CEffectDlg::OnButtonFile()
+{
+    const QString strPath = ChooseSourceFile();
+    if (strPath.isEmpty())
+        return;
+    m_strPath = strPath;
+    UpdateData(false);
+    EnableWorkingGroup(true);
+    m_buttonPlay->setFocus();
+}
+
+void CEffectDlg::OnDropFiles(const QStringList& astrPaths)
+{
+    if (astrPaths.size() != 1)
+        return;
+    m_strPath = astrPaths.constFirst();
+    UpdateData(false);
+    EnableWorkingGroup(true);
+    m_buttonPlay->setFocus();
+}
+
+void CEffectDlg::dragEnterEvent(QDragEnterEvent* pEvent)
+{
+    if (LocalFiles(pEvent->mimeData()).size() == 1)
+        pEvent->acceptProposedAction();
+}
+
+void CEffectDlg::dropEvent(QDropEvent* pEvent)
+{
+    OnDropFiles(LocalFiles(pEvent->mimeData()));
+    pEvent->acceptProposedAction();
+}
+
+void CEffectDlg::OnSelchangeComboEffect()
+{
+    if (const CEffect* pEffect = SelectedEffect())
+        SetLabels(*pEffect);
+}
+
+CEffect* CEffectDlg::SelectedEffect()
+{
+    const int nIndex = m_comboEffect->currentIndex();
+    const int64_t nItemData = nIndex < 0 ? -1 : m_comboEffect->itemData(nIndex).toLongLong();
+    CEffect* pEffect = m_effects.Lookup(nItemData);
+    if (pEffect == nullptr)
+        AppMessageBox(this, QString::fromUtf8(MSG_NO_EFFECT));
+    return pEffect;
+}
+
+void CEffectDlg::SetLabels(const CEffect& effect)
+{
+    QLineEdit* const apLabels[] = {m_editLabel1, m_editLabel2, m_editLabel3};
+    for (int32_t nLine = 1; nLine <= 3; ++nLine)
+        apLabels[nLine - 1]->setText(FromEngine(effect.GetText(nLine)));
+}
+
+std::optional<int32_t> CEffectDlg::Render(const QString& strDest)
+{
+    CEffect* pEffect = SelectedEffect();
+    if (pEffect == nullptr)
+        return std::nullopt;
+    pEffect->SetParam1(m_sliderParam1->GetPos(), SLIDER_RANGE);
+    pEffect->SetParam2(m_sliderParam2->GetPos(), SLIDER_RANGE);
+    pEffect->SetParam3(m_sliderParam3->GetPos(), SLIDER_RANGE);
+    return pEffect->ProcessFile(ToEnginePath(m_strPath), ToEnginePath(strDest));
+}
+
+// The same file under another spelling (a relative path, a symbolic link)
+// counts as the source too: the render would replace it.
+bool CEffectDlg::IsSourceFile(const QString& strPath) const
+{
+    if (strPath == m_strPath)
+        return true;
+    const QString strCanonical = QFileInfo(strPath).canonicalFilePath();
+    return !strCanonical.isEmpty() && strCanonical == QFileInfo(m_strPath).canonicalFilePath();
+}
+
+void CEffectDlg::OnButtonSave()
+{
+    const QString strDest = ChooseSaveFile();
+    if (strDest.isEmpty())
+        return;
+    if (IsSourceFile(strDest)) {
+        AppMessageBox(this, QString::fromUtf8(MSG_NO_OVERWRITE));
+        return;
+    }
+    Render(strDest);
+}
+
+void CEffectDlg::OnButtonPlay()
+{
+    UpdateData(true);
+    // A file dropped during playback enables Play again. The playback ends
+    // first, so that two never sound at once and the render does not replace
+    // the file being played.
+    if (m_player.IsOpen() && !OnButtonStop())
+        return;
+
+    QString strFile = m_strPath;
+    if (!m_bBypass) {
+        if (m_strTempPath.isEmpty())
+            return;
+        const std::optional<int32_t> nResult = Render(m_strTempPath);
+        if (!nResult || *nResult != 0)
+            return;
+        strFile = m_strTempPath;
+    }
+    if (m_player.Play(this, strFile) != 0)
+        return;
+
+    m_buttonPlay->setEnabled(false);
+    EnableFileGroup(false);
+    m_buttonStop->setEnabled(true);
+    for (QWidget* pControl : std::initializer_list<QWidget*>{m_sliderParam1, m_sliderParam2, m_sliderParam3,
+                                                             m_checkBypass, m_buttonSave, m_comboEffect})
+        pControl->setEnabled(false);
+    m_buttonStop->setFocus();
+}
+
+bool CEffectDlg::OnButtonStop()
+{
+    if (m_player.Close() != 0)
+        return false;
+    m_buttonPlay->setEnabled(!m_strTempPath.isEmpty());
+    EnableFileGroup(true);
+    m_buttonStop->setEnabled(false);
+    for (QWidget* pControl : std::initializer_list<QWidget*>{m_comboEffect, m_sliderParam1, m_sliderParam2,
+                                                             m_sliderParam3, m_checkBypass, m_buttonSave})
+        pControl->setEnabled(true);
+    m_buttonPlay->setFocus();
+    return true;
+}
+
+// The end of playback, or its failure, works as Stop; a failure is explained
+// once the dialog is idle again. A notice may come after Stop has closed the
+// player, and then only sets the idle states again.
+void CEffectDlg::OnMediaNotify(const CMediaNotifyEvent& notice)
+{
+    // From a playback that a newer one has replaced: it says nothing about
+    // what plays now.
+    if (m_player.IsOpen() && notice.m_nDeviceId != m_player.m_nDeviceId)
+        return;
+    if (!OnButtonStop())
+        return;
+    m_player.ShowError(notice.m_nError, notice.m_strError);
+}
+
+void CEffectDlg::customEvent(QEvent* pEvent)
+{
+    if (pEvent->type() == CMediaNotifyEvent::EventType())
+        OnMediaNotify(static_cast<const CMediaNotifyEvent&>(*pEvent));
+    else
+        QDialog::customEvent(pEvent);
+}
+
+void CEffectDlg::OnAbout()
+{
+    CAboutDlg dlgAbout(this);
+    dlgAbout.exec();
+}
+
+void CEffectDlg::OnOK()
+{
+    m_effects.Release();
+    RemoveTempFile();
+    accept();
+}
+
+// Every way of closing the dialog ends here: the end button, the close box,
+// Escape.
+void CEffectDlg::done(int nResult)
+{
+    QDialog::done(nResult);
+    OnDestroy();
+}
+
+void CEffectDlg::OnDestroy()
+{
+    m_effects.Release();
+    RemoveTempFile();
+}
+
+// A failure is of no consequence here: the file is in the temporary folder.
+void CEffectDlg::RemoveTempFile()
+{
+    if (!m_strTempPath.isEmpty())
+        QFile::remove(m_strTempPath);
+}

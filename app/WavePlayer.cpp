@@ -1,0 +1,172 @@
+#include "app/WavePlayer.h"
+
+#include "app/MessageBox.h"
+
+#include <QAudioOutput>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QMediaPlayer>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+
+namespace {
+
+const char* const MSG_UNDEFINED_ERROR = "未定義のエラーです";
+
+// A local WAV file is read in a few hundredths of a second. Should the player
+// take longer than this, playback goes ahead and the player reports later, by
+// its notice, while Stop already works.
+constexpr int LOAD_TIMEOUT_MS = 5000;
+
+uint32_t ErrorCode(QMediaPlayer::Error error)
+{
+    // Every failure needs a nonzero code, also one the player did not name.
+    return error == QMediaPlayer::NoError ? uint32_t(QMediaPlayer::ResourceError) : uint32_t(error);
+}
+
+} // namespace
+
+CMediaNotifyEvent::CMediaNotifyEvent(uint32_t nDeviceId, uint32_t nError, const QString& strError)
+    : QEvent(EventType()), m_nDeviceId(nDeviceId), m_nError(nError), m_strError(strError)
+{
+}
+
+QEvent::Type CMediaNotifyEvent::EventType()
+{
+    static const int s_nType = QEvent::registerEventType();
+    return static_cast<QEvent::Type>(s_nType);
+}
+
+CWavePlayer::CWavePlayer() = default;
+
+CWavePlayer::~CWavePlayer()
+{
+    if (m_nDeviceId != 0)
+        Close();
+}
+
+uint32_t CWavePlayer::Play(QWidget* pNotify, const QString& strPath)
+{
+    m_pNotify = pNotify;
+    auto pPlayer = std::make_unique<QMediaPlayer>();
+    auto pOutput = std::make_unique<QAudioOutput>();
+    pPlayer->setAudioOutput(pOutput.get());
+    // An empty path would leave the player without a file, not failing.
+    pPlayer->setSource(strPath.isEmpty() ? QUrl() : QUrl::fromLocalFile(QFileInfo(strPath).absoluteFilePath()));
+    QString strError;
+    const uint32_t nError = WaitUntilLoaded(*pPlayer, strError);
+    if (nError != 0) {
+        // Gone before the message, so that nothing it still has to say
+        // reaches the user.
+        pPlayer.reset();
+        ShowError(nError, strError);
+        return nError;
+    }
+
+    m_pPlayer = std::move(pPlayer);
+    m_pOutput = std::move(pOutput);
+    if (++m_nLastDeviceId == 0)
+        ++m_nLastDeviceId;
+    m_nDeviceId = m_nLastDeviceId;
+    m_bNotified = false;
+    WatchPlayback();
+    m_pPlayer->play();
+    return 0;
+}
+
+uint32_t CWavePlayer::WaitUntilLoaded(QMediaPlayer& player, QString& strError)
+{
+    QEventLoop loop;
+    bool bDone = false;
+    uint32_t nError = 0;
+    const auto finish = [&](uint32_t nResult, const QString& strText) {
+        if (bDone)
+            return;
+        bDone = true;
+        nError = nResult;
+        strError = strText;
+        loop.quit();
+    };
+    const auto check = [&](QMediaPlayer::MediaStatus status) {
+        switch (status) {
+        case QMediaPlayer::LoadedMedia:
+        case QMediaPlayer::BufferingMedia:
+        case QMediaPlayer::BufferedMedia:
+        case QMediaPlayer::EndOfMedia:
+            finish(0, QString());
+            break;
+        case QMediaPlayer::NoMedia:
+        case QMediaPlayer::InvalidMedia:
+            finish(ErrorCode(player.error()), player.errorString());
+            break;
+        default:
+            break;
+        }
+    };
+
+    // The player reports from the event loop, and sometimes more than once:
+    // the first report decides.
+    QObject context;
+    QObject::connect(&player, &QMediaPlayer::errorOccurred, &context,
+                     [&](QMediaPlayer::Error error, const QString& strText) { finish(ErrorCode(error), strText); });
+    QObject::connect(&player, &QMediaPlayer::mediaStatusChanged, &context, check);
+    if (player.error() != QMediaPlayer::NoError)
+        finish(ErrorCode(player.error()), player.errorString());
+    check(player.mediaStatus());
+    if (!bDone) {
+        QTimer::singleShot(LOAD_TIMEOUT_MS, &loop, &QEventLoop::quit);
+        // Like a render, opening the file keeps the user's input waiting.
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    return nError;
+}
+
+void CWavePlayer::WatchPlayback()
+{
+    QMediaPlayer* pPlayer = m_pPlayer.get();
+    QObject::connect(pPlayer, &QMediaPlayer::mediaStatusChanged, pPlayer,
+                     [this, pPlayer](QMediaPlayer::MediaStatus status) {
+                         if (status == QMediaPlayer::EndOfMedia)
+                             Notify(0, QString());
+                         else if (status == QMediaPlayer::InvalidMedia)
+                             Notify(ErrorCode(pPlayer->error()), pPlayer->errorString());
+                     });
+    QObject::connect(pPlayer, &QMediaPlayer::errorOccurred, pPlayer,
+                     [this](QMediaPlayer::Error error, const QString& strText) { Notify(ErrorCode(error), strText); });
+}
+
+// Only posts: the window handles the notice from its own event loop, where it
+// may close this player.
+void CWavePlayer::Notify(uint32_t nError, const QString& strError)
+{
+    if (m_bNotified)
+        return;
+    m_bNotified = true;
+    if (m_pNotify)
+        QCoreApplication::postEvent(m_pNotify, new CMediaNotifyEvent(m_nDeviceId, nError, strError));
+}
+
+uint32_t CWavePlayer::Close()
+{
+    if (m_nDeviceId == 0)
+        return 0;
+    // Nothing here can fail: Qt stops and frees a player without a word.
+    m_pPlayer->stop();
+    m_pPlayer.reset();
+    m_pOutput.reset();
+    m_nDeviceId = 0;
+    // A notice still on its way is about what has just been closed; the
+    // window would otherwise get it while a new file is being opened.
+    if (m_pNotify)
+        QCoreApplication::removePostedEvents(m_pNotify, CMediaNotifyEvent::EventType());
+    return 0;
+}
+
+void CWavePlayer::ShowError(uint32_t nError, const QString& strError) const
+{
+    if (nError == 0)
+        return;
+    AppMessageBox(m_pNotify, strError.isEmpty() ? QString::fromUtf8(MSG_UNDEFINED_ERROR) : strError);
+}

@@ -1,0 +1,114 @@
+// Layout arithmetic, fonts, artwork and the command line: everything of the
+// desktop program that needs no window.
+
+#include "app/Artwork.h"
+#include "app/DialogUnits.h"
+#include "app/SliderCtrl.h"
+#include "tests/app/AppTestSupport.h"
+
+#include <QDir>
+#include <QFontInfo>
+#include <QTemporaryDir>
+
+using namespace kilnmoor::apptest;
+
+class DialogUnitsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void MulDivRoundsHalfAwayFromZero_data()
+    {
+        QTest::addColumn<int>("nNumber");
+        QTest::addColumn<int>("nNumerator");
+        QTest::addColumn<int>("nDenominator");
+        QTest::addColumn<int>("nExpected");
+        QTest::newRow("9 pt at 96 dpi") << 9 << 96 << 72 << 12;
+        QTest::newRow("14 pt at 96 dpi") << 14 << 96 << 72 << 19;
+        QTest::newRow("half rounds up") << 230 << 7 << 4 << 403;
+        QTest::newRow("below half rounds down") << 183 << 13 << 8 << 297;
+        QTest::newRow("negative half rounds down") << -3 << 1 << 2 << -2;
+        QTest::newRow("negative denominator") << 3 << 1 << -2 << -2;
+        QTest::newRow("no overflow in the product") << 2000000000 << 3 << 4 << 1500000000;
+        QTest::newRow("zero denominator") << 5 << 1 << 0 << -1;
+    }
+
+    void MulDivRoundsHalfAwayFromZero()
+    {
+        QFETCH(int, nNumber);
+        QFETCH(int, nNumerator);
+        QFETCH(int, nDenominator);
+        QFETCH(int, nExpected);
+        QCOMPARE(MulDiv(nNumber, nNumerator, nDenominator), nExpected);
+    }
+
+    // Positions and sizes are converted separately, each rounded.
+    void DialogUnitsBecomePixels()
+    {
+        const CDialogUnits units(7, 13);
+        QCOMPARE(units.Size(230, 183), QSize(403, 297));
+        QCOMPARE(units.Rect(173, 135, 50, 18), QRect(303, 219, 88, 29));
+        QCOMPARE(units.Rect(7, 163, 51, 13), QRect(12, 265, 89, 21));
+        const CDialogUnits small(6, 12);
+        QCOMPARE(small.Size(230, 183), QSize(345, 275));
+    }
+
+    // The template's Windows font is drawn by IPAPGothic whatever the
+    // machine's font configuration says about it, at 12 pixels on a 96-dpi
+    // screen; its letters average 7 pixels and its lines are 13 high.
+    void TheDialogFontIsIPAPGothic()
+    {
+        const QFont font = DialogFont(96);
+        QCOMPARE(QFontInfo(font).family(), QStringLiteral("IPAPGothic"));
+        QCOMPARE(font.pixelSize(), 12);
+        const CDialogUnits units = CDialogUnits::FromFont(font);
+        QCOMPARE(units.BaseX(), 7);
+        QCOMPARE(units.BaseY(), 13);
+        QCOMPARE(DialogFont(120).pixelSize(), 15);
+        QCOMPARE(QApplication::font().family(), font.family());
+    }
+
+    // Positions count from the top; the keys move the thumb the way they
+    // point.
+    void SliderPositionsCountFromTheTop()
+    {
+        CSliderCtrl slider;
+        slider.SetRange(0, 100);
+        slider.SetPos(0);
+        QCOMPARE(slider.value(), slider.maximum()); // a vertical slider's maximum is at its top
+        slider.SetPos(100);
+        QCOMPARE(slider.GetPos(), 100);
+        QTest::keyClick(&slider, Qt::Key_Up);
+        QCOMPARE(slider.GetPos(), 99);
+        QTest::keyClick(&slider, Qt::Key_PageUp);
+        QCOMPARE(slider.GetPos(), 79);
+    }
+
+    void ArtworkIsDrawn()
+    {
+        for (const QIcon& icon : {ApplicationIcon(), PlayIcon(), StopIcon()}) {
+            QVERIFY(!icon.isNull());
+            const QImage image = icon.pixmap(32, 32).toImage();
+            QCOMPARE(image.size(), QSize(32, 32));
+            // Something opaque in the middle, nothing in the corner.
+            QCOMPARE(qAlpha(image.pixel(16, 18)), 255);
+            QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
+        }
+    }
+
+    void CommandLineFilesAreAbsolute()
+    {
+        QTemporaryDir dir;
+        const QString strOld = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+        const QString strHere = QDir::currentPath();
+        QCOMPARE(CommandLineFiles({}), QStringList());
+        QCOMPARE(CommandLineFiles({QStringLiteral("歌.wav")}), QStringList{strHere + QStringLiteral("/歌.wav")});
+        QCOMPARE(CommandLineFiles({QStringLiteral("/tmp/a.wav")}), QStringList{QStringLiteral("/tmp/a.wav")});
+        QCOMPARE(CommandLineFiles({QStringLiteral("a.wav"), QStringLiteral("b.wav")}).size(), 2);
+        QCOMPARE(CommandLineFiles({QString()}), QStringList());
+        QVERIFY(QDir::setCurrent(strOld));
+    }
+};
+
+KILNMOOR_APP_TEST_MAIN(DialogUnitsTest)
+#include "DialogUnitsTest.moc"
