@@ -78,7 +78,6 @@ template <typename TSample, bool ALTERNATE, typename TProcess>
 // In a stream of more than one channel the channel index alternates 1, 0, 1,
 // 0 from the first sample on, so the left sample of a stereo frame is channel
 // 1 and the right one channel 0. Returns 0, or the id already reported.
-
 template <typename TSample, bool ALTERNATE, typename TProcess>
 uint32_t RunSampleLoop(CEffect& effect, const CSampleStream& stream, TProcess process)
 {
