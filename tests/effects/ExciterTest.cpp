@@ -69,8 +69,6 @@ TEST(Exciter, ChannelsHaveTheirOwnRingsAndDelaysCountFrames)
     for (int nColourLevel : {100, 0}) {
         CExciter exciter;
         SetLevels(exciter, 100, nColourLevel, 100);
-        const std::vector<int32_t> monoLeft = Drive(exciter, left);
-        const std::vector<int32_t> monoRight = Drive(exciter, right);
-        EXPECT_EQ(Drive(exciter, Interleave(left, right), 2), Interleave(monoLeft, monoRight)) << nColourLevel;
+        EXPECT_EQ(Drive(exciter, Interleave(left, right), 2), DriveEachAlone(exciter, left, right)) << nColourLevel;
     }
 }

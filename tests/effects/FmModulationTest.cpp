@@ -75,8 +75,6 @@ TEST(FmModulation, ChannelsHaveTheirOwnLinesAndDelaysCountFrames)
     for (int nToneLevel : {100, 0}) {
         CFmModulation fm;
         SetLevels(fm, 0, nToneLevel, 100);
-        const std::vector<int32_t> monoLeft = Drive(fm, left);
-        const std::vector<int32_t> monoRight = Drive(fm, right);
-        EXPECT_EQ(Drive(fm, Interleave(left, right), 2), Interleave(monoLeft, monoRight)) << nToneLevel;
+        EXPECT_EQ(Drive(fm, Interleave(left, right), 2), DriveEachAlone(fm, left, right)) << nToneLevel;
     }
 }

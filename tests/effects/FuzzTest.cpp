@@ -83,8 +83,6 @@ TEST(Fuzz, ChannelsHaveTheirOwnRingsAndReachCountsFrames)
     for (int nToneLevel : {100, 0}) {
         CFuzz fuzz;
         SetLevels(fuzz, 100, nToneLevel, 100);
-        const std::vector<int32_t> monoLeft = Drive(fuzz, left);
-        const std::vector<int32_t> monoRight = Drive(fuzz, right);
-        EXPECT_EQ(Drive(fuzz, Interleave(left, right), 2), Interleave(monoLeft, monoRight)) << nToneLevel;
+        EXPECT_EQ(Drive(fuzz, Interleave(left, right), 2), DriveEachAlone(fuzz, left, right)) << nToneLevel;
     }
 }

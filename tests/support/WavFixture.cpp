@@ -186,4 +186,11 @@ std::vector<int32_t> Interleave(const std::vector<int32_t>& first, const std::ve
     return stream;
 }
 
+std::vector<int32_t> DriveEachAlone(CEffect& effect, const std::vector<int32_t>& left,
+                                    const std::vector<int32_t>& right)
+{
+    const std::vector<int32_t> monoLeft = Drive(effect, left);
+    return Interleave(monoLeft, Drive(effect, right));
+}
+
 } // namespace kilnmoor::test

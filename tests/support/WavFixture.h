@@ -84,4 +84,9 @@ std::vector<int32_t> Drive(CEffect& effect, const std::vector<int32_t>& samples,
 // Interleaves per-channel sample lists into a stream (first list first in each frame).
 std::vector<int32_t> Interleave(const std::vector<int32_t>& first, const std::vector<int32_t>& second);
 
+// What a stereo render of the two lists gives when the channels never meet:
+// each list driven through the effect alone, as mono, then interleaved.
+std::vector<int32_t> DriveEachAlone(CEffect& effect, const std::vector<int32_t>& left,
+                                    const std::vector<int32_t>& right);
+
 } // namespace kilnmoor::test
