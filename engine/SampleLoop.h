@@ -48,8 +48,8 @@ constexpr uint64_t STAGE_SAMPLES = 1024;
 // STAGE_SAMPLES. nChannel is the channel index of the sample before; returns
 // that of the last sample.
 template <typename TSample, bool ALTERNATE, typename TProcess>
-[[gnu::flatten]] int32_t ProcessRun(CEffect& effect, const uint8_t* pIn, uint8_t* pOut, size_t nRun, int32_t nChannel,
-                   TProcess process)
+[[gnu::flatten]] int32_t ProcessRun(CEffect& effect, const uint8_t* pIn, uint8_t* pOut, size_t nRun,
+                                    int32_t nChannel, TProcess process)
 {
     // The samples go through a local array: a byte store into the file
     // buffer may alias any field of the effect and would make the compiler
