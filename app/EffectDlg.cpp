@@ -37,9 +37,9 @@ const char* const MSG_NO_TEMP_FILE = "一時ファイルを作成できないた
                                      "一時フォルダ（TMPDIR、なければ /tmp）を確認してください。";
 const char* const TEMP_FILE_TEMPLATE = "~kwXXXXXX.wav";
 
-QString FromEngine(const std::string& strText)
+QString FromEngine(std::string_view strText)
 {
-    return QString::fromStdString(strText);
+    return QString::fromUtf8(strText.data(), static_cast<qsizetype>(strText.size()));
 }
 
 // Paths go to the engine in the file system's own encoding.
@@ -77,21 +77,20 @@ QStringList LocalFiles(const QMimeData* pMimeData)
 } // namespace
 
 CEffectDlg::CEffectDlg(QWidget* pParent, const std::array<CEffectInfo, EFFECT_COUNT>& catalogue)
-    : QDialog(pParent), m_hIcon(ApplicationIcon())
+    : QDialog(pParent), m_hIcon(ApplicationIcon()), m_catalogue(catalogue)
 {
     CreateControls();
     OnInitDialog(catalogue);
-    // Render failures are explained by the engine; here they become message
-    // boxes over this dialog.
-    m_previousHook = SetMessageHook([this](uint32_t, const std::string& strText) {
-        AppMessageBox(this, FromEngine(strText));
-    });
 }
 
 CEffectDlg::~CEffectDlg()
 {
-    SetMessageHook(std::move(m_previousHook));
     OnDestroy();
+}
+
+void CEffectDlg::CRenderMessages::OnMessage(uint32_t /*nId*/, const std::string& strText)
+{
+    AppMessageBox(m_pOwner, FromEngine(strText));
 }
 
 // Dialog template 102: the items in tab order, at their positions in dialog
@@ -194,12 +193,12 @@ bool CEffectDlg::OnInitDialog(const std::array<CEffectInfo, EFFECT_COUNT>& catal
 
     m_effects.Build(catalogue);
     for (size_t nSlot = 0; nSlot < EFFECT_COUNT; ++nSlot)
-        m_comboEffect->addItem(FromEngine(m_effects.GetAt(nSlot)->GetText(0)),
+        m_comboEffect->addItem(FromEngine(catalogue[nSlot].Text(0)),
                                QVariant::fromValue(static_cast<qlonglong>(nSlot)));
 
     // The entry that begins with the first effect's name, searched from the
     // second entry round to the first.
-    const QString strFirst = FromEngine(m_effects.GetAt(0)->GetText(0));
+    const QString strFirst = FromEngine(catalogue[0].Text(0));
     const int nEntries = m_comboEffect->count();
     for (int n = 1; n <= nEntries; ++n) {
         const int nIndex = n % nEntries;
@@ -209,7 +208,7 @@ bool CEffectDlg::OnInitDialog(const std::array<CEffectInfo, EFFECT_COUNT>& catal
         }
     }
 
-    SetLabels(*m_effects.GetAt(0));
+    SetLabels(catalogue[0]);
 
     // The list's own larger type: 14 points, the face the dialog's Japanese
     // text uses.
@@ -340,25 +339,28 @@ void CEffectDlg::dropEvent(QDropEvent* pEvent)
 
 void CEffectDlg::OnSelchangeComboEffect()
 {
-    if (const CEffect* pEffect = SelectedEffect())
-        SetLabels(*pEffect);
+    size_t nSlot = 0;
+    if (SelectedEffect(&nSlot) != nullptr)
+        SetLabels(m_catalogue[nSlot]);
 }
 
-CEffect* CEffectDlg::SelectedEffect()
+CEffect* CEffectDlg::SelectedEffect(size_t* pSlot)
 {
     const int nIndex = m_comboEffect->currentIndex();
     const int64_t nItemData = nIndex < 0 ? -1 : m_comboEffect->itemData(nIndex).toLongLong();
     CEffect* pEffect = m_effects.Lookup(nItemData);
     if (pEffect == nullptr)
         AppMessageBox(this, QString::fromUtf8(MSG_NO_EFFECT));
+    else if (pSlot != nullptr)
+        *pSlot = static_cast<size_t>(nItemData);
     return pEffect;
 }
 
-void CEffectDlg::SetLabels(const CEffect& effect)
+void CEffectDlg::SetLabels(const CEffectInfo& info)
 {
     QLineEdit* const apLabels[] = {m_editLabel1, m_editLabel2, m_editLabel3};
     for (int32_t nLine = 1; nLine <= 3; ++nLine)
-        apLabels[nLine - 1]->setText(FromEngine(effect.GetText(nLine)));
+        apLabels[nLine - 1]->setText(FromEngine(info.Text(nLine)));
 }
 
 std::optional<int32_t> CEffectDlg::Render(const QString& strDest)
@@ -369,7 +371,7 @@ std::optional<int32_t> CEffectDlg::Render(const QString& strDest)
     pEffect->SetParam1(m_sliderParam1->GetPos(), SLIDER_RANGE);
     pEffect->SetParam2(m_sliderParam2->GetPos(), SLIDER_RANGE);
     pEffect->SetParam3(m_sliderParam3->GetPos(), SLIDER_RANGE);
-    return pEffect->ProcessFile(ToEnginePath(m_strPath), ToEnginePath(strDest));
+    return pEffect->ProcessFile(ToEnginePath(m_strPath), ToEnginePath(strDest), m_renderMessages);
 }
 
 // The same file under another spelling (a relative path, a symbolic link)

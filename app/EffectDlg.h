@@ -5,8 +5,8 @@
 // objects for its whole life and starts every render.
 
 #include "app/WavePlayer.h"
-#include "engine/Catalogue.h"
-#include "engine/Host.h"
+#include "catalogue/Catalogue.h"
+#include "engine/RenderObserver.h"
 
 #include <QDialog>
 #include <QFont>
@@ -106,9 +106,20 @@ private:
 
     // The effect of the current list entry; tells the user and returns
     // nullptr when there is none.
-    CEffect* SelectedEffect();
-    void SetLabels(const CEffect& effect);
+    CEffect* SelectedEffect(size_t* pSlot = nullptr);
+    void SetLabels(const CEffectInfo& info);
     bool IsSourceFile(const QString& strPath) const;
 
-    MessageHook m_previousHook;
+    // Render failures, as message boxes over the dialog.
+    class CRenderMessages final : public IRenderObserver {
+    public:
+        explicit CRenderMessages(QWidget* pOwner) : m_pOwner(pOwner) {}
+        void OnMessage(uint32_t nId, const std::string& strText) override;
+
+    private:
+        QWidget* m_pOwner;
+    };
+
+    const std::array<CEffectInfo, EFFECT_COUNT> m_catalogue;
+    CRenderMessages m_renderMessages{this};
 };

@@ -2,7 +2,7 @@
 // stereo signal of tones, noise and pauses, at the command line's default
 // slider positions.
 
-#include "engine/Catalogue.h"
+#include "catalogue/Catalogue.h"
 
 #include <benchmark/benchmark.h>
 
@@ -47,6 +47,8 @@ void BM_ProcessSample(benchmark::State& state, size_t nPosition)
     const std::vector<int32_t>& signal = Signal();
     for (auto _ : state) {
         effect.Prepare();
+        effect.Update();
+        effect.Reset();
         effect.m_nChannel = 0;
         int32_t nSum = 0;
         for (int32_t nSample : signal) {

@@ -1,6 +1,5 @@
 // Renders SOURCE into DEST through an effect that leaves every sample as it
-// is, so the time is the engine's own: file I/O, sample conversion and one
-// virtual call per sample.
+// is, so the time is the engine's own: file I/O and sample conversion.
 
 #include "engine/SampleLoop.h"
 

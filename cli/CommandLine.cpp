@@ -1,44 +1,10 @@
 #include "cli/CommandLine.h"
 
-#include "engine/Catalogue.h"
+#include "catalogue/Catalogue.h"
 
 #include <array>
-#include <memory>
 
 namespace {
-
-// What the sliders of each effect do, in list order.
-constexpr std::array<std::array<const char*, 3>, EFFECT_COUNT> g_aSliderHelp = {{
-    {"ドライブ: 上げるほど深く歪みます。", "トーン: 上げるほど明るく、下げるほど丸い音になります。"},
-    {"ゲイン: 上げるほど激しく歪みます。", "トーン: 上げるほど明るい音になります。"},
-    {"解像度: 上げるほど粗い音になります。", "ｻﾝﾌﾟﾘﾝｸﾞ周波数: 下げるほど音が荒くなります。"},
-    {"効果の強さ: 揺れの深さです。", "音質: 上げるほど明るい音になります。"},
-    {"ゲイン: 折り返す前の増幅です(一番下で素通し)。", "トーン: 上げるほど明るい音になります。"},
-    {"ゲイン: 歪みと出力の大きさです。", "トーン: 上げるほど明るい音になります。"},
-    {"スライダーは使いません。"},
-    {"SENSE: 音量に反応する強さです。", "BIAS: 上げるほど共振が高くなります。",
-     "PEAK: 上げるほど鋭い共振になり、出力は小さくなります。"},
-    {"コンプ: 上げるほど小さな音を持ち上げます。", "レベル: 出力の大きさです。",
-     "ゲート: 上げるほど大きな音まで抑えます。"},
-    {"モジュレーション: 音量でピッチが上がる量です。", "ベースピッチ: 上げるほど高い声になります。",
-     "右のスライダー: 出力の大きさです。"},
-    {"エキサイト: 効果の強さです。", "カラー: 上げるほど高い音色になります。"},
-    {"ゲートレベル: 上げるほど大きな音までノイズとして抑えます。"},
-    {"スレッショルド: 上げるほど強い歯擦音にだけ効きます。", "レシオ: 上げるほど強く抑えます。"},
-    {"デプス: 揺れの深さです。", "スピード: 揺れの速さです。"},
-    {"Gain: 入力の増幅です。", "Freq: 上げるほど高い帯域を通します(一番上で素通し)。"},
-}};
-
-struct CEffectNames {
-    std::string strName;
-    std::array<std::string, 3> aLabels;
-};
-
-CEffectNames NamesOf(const CEffectInfo& info)
-{
-    const std::unique_ptr<CEffect> pEffect(info.pfnCreate());
-    return {pEffect->GetText(0), {pEffect->GetText(1), pEffect->GetText(2), pEffect->GetText(3)}};
-}
 
 // Columns a text takes on a terminal: two for full-width characters, one for
 // everything else, half-width katakana included.
@@ -73,16 +39,25 @@ std::string PadTo(const std::string& strText, size_t nColumns)
     return strText + std::string(nWidth < nColumns ? nColumns - nWidth : 1, ' ');
 }
 
-std::string SliderLabels(const CEffectNames& names)
+std::string SliderLabels(const CEffectInfo& info)
 {
     std::string strLabels;
-    for (const std::string& strLabel : names.aLabels) {
-        if (strLabel.empty())
+    for (const CSliderInfo& slider : info.aSliders) {
+        if (slider.strLabel.empty())
             continue;
         strLabels += strLabels.empty() ? "" : " / ";
-        strLabels += strLabel;
+        strLabels += slider.strLabel;
     }
     return strLabels.empty() ? "-" : strLabels;
+}
+
+// What a slider does, headed by its label; a slider the dialog leaves
+// unlabelled is named by its place.
+std::string SliderHelp(const CSliderInfo& slider, size_t nSlider)
+{
+    static constexpr const char* PLACES[] = {"左のスライダー", "中央のスライダー", "右のスライダー"};
+    const std::string strName = slider.strLabel.empty() ? PLACES[nSlider] : std::string(slider.strLabel);
+    return strName + ": " + std::string(slider.strHelp);
 }
 
 bool ReadLevelOption(const std::string& strValue, const std::string& strOption, int& nLevel, std::string& strError)
@@ -115,13 +90,11 @@ std::optional<int> ParseLevel(const std::string& strText)
 
 std::optional<size_t> FindEffect(const std::string& strName)
 {
+    if (const std::optional<size_t> position = FindEffectById(strName))
+        return position;
     const auto& catalogue = EffectCatalogue();
     for (size_t nPosition = 0; nPosition < catalogue.size(); ++nPosition) {
-        if (strName == catalogue[nPosition].pszId || strName == std::to_string(nPosition))
-            return nPosition;
-    }
-    for (size_t nPosition = 0; nPosition < catalogue.size(); ++nPosition) {
-        if (!strName.empty() && strName == NamesOf(catalogue[nPosition]).strName)
+        if (strName == std::to_string(nPosition) || (!strName.empty() && strName == catalogue[nPosition].strName))
             return nPosition;
     }
     return std::nullopt;
@@ -239,10 +212,12 @@ std::string HelpText()
           "効果とスライダー:\n";
     const auto& catalogue = EffectCatalogue();
     for (size_t nPosition = 0; nPosition < catalogue.size(); ++nPosition) {
-        strHelp += "  " + PadTo(catalogue[nPosition].pszId, 12) + NamesOf(catalogue[nPosition]).strName + "\n";
-        for (const char* pszLine : g_aSliderHelp[nPosition]) {
-            if (pszLine != nullptr)
-                strHelp += std::string(14, ' ') + pszLine + "\n";
+        const CEffectInfo& info = catalogue[nPosition];
+        strHelp += "  " + PadTo(info.pszId, 12) + std::string(info.strName) + "\n";
+        for (size_t nSlider = 0; nSlider < info.aSliders.size(); ++nSlider) {
+            const CSliderInfo& slider = info.aSliders[nSlider];
+            if (!slider.strHelp.empty())
+                strHelp += std::string(14, ' ') + SliderHelp(slider, nSlider) + "\n";
         }
     }
     strHelp += "\n終了コード: 0 成功、1 処理の失敗(理由を標準エラー出力に表示)、2 使い方の誤り\n";
@@ -254,9 +229,9 @@ std::string ListText()
     std::string strList;
     const auto& catalogue = EffectCatalogue();
     for (size_t nPosition = 0; nPosition < catalogue.size(); ++nPosition) {
-        const CEffectNames names = NamesOf(catalogue[nPosition]);
-        strList += PadTo(std::to_string(nPosition), 4) + PadTo(catalogue[nPosition].pszId, 12)
-            + PadTo(names.strName, 20) + SliderLabels(names) + "\n";
+        const CEffectInfo& info = catalogue[nPosition];
+        strList += PadTo(std::to_string(nPosition), 4) + PadTo(info.pszId, 12) + PadTo(std::string(info.strName), 20)
+            + SliderLabels(info) + "\n";
     }
     return strList;
 }

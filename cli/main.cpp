@@ -2,11 +2,13 @@
 // line, with the same engine and the same messages as the desktop program.
 
 #include "cli/CommandLine.h"
-#include "engine/Catalogue.h"
-#include "engine/Host.h"
+#include "catalogue/Catalogue.h"
+#include "engine/RenderObserver.h"
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -14,18 +16,6 @@ namespace {
 constexpr int EXIT_RENDER_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
 constexpr int SLIDER_RANGE = 100;
-
-// One report can take two messages (a name, then its fallback line); the id
-// heads the first.
-void PrintMessage(uint32_t nId, const std::string& strText)
-{
-    static bool bHeaded = false;
-    if (bHeaded)
-        std::fprintf(stderr, "%s\n", strText.c_str());
-    else
-        std::fprintf(stderr, "error %u: %s\n", nId, strText.c_str());
-    bHeaded = true;
-}
 
 // A bar on the terminal, drawn once a render has run long enough to need one.
 class CProgressBar {
@@ -60,25 +50,48 @@ private:
     int m_nPercent = -1;
 };
 
+// Failures as lines on stderr, headed by their id, and a progress bar on a
+// terminal.
+class CConsoleObserver final : public IRenderObserver {
+public:
+    explicit CConsoleObserver(bool bShowProgress) : m_bShowProgress(bShowProgress) {}
+    ~CConsoleObserver() override { m_progress.Clear(); }
+    CConsoleObserver(const CConsoleObserver&) = delete;
+    CConsoleObserver& operator=(const CConsoleObserver&) = delete;
+
+    // One report can take two messages (a name, then its fallback line); the
+    // id heads the first.
+    void OnMessage(uint32_t nId, const std::string& strText) override
+    {
+        m_progress.Clear();
+        if (m_bHeaded)
+            std::fprintf(stderr, "%s\n", strText.c_str());
+        else
+            std::fprintf(stderr, "error %u: %s\n", nId, strText.c_str());
+        m_bHeaded = true;
+    }
+
+    bool OnProgress(uint64_t nDone, uint64_t nTotal) override
+    {
+        if (m_bShowProgress)
+            m_progress.Update(nDone, nTotal);
+        return true;
+    }
+
+private:
+    bool m_bShowProgress;
+    bool m_bHeaded = false;
+    CProgressBar m_progress;
+};
+
 int Render(const CRequest& request)
 {
-    CEffectArray effects;
-    effects.Build();
-    CEffect* pEffect = effects.Lookup(static_cast<int64_t>(request.nEffect));
+    const std::unique_ptr<CEffect> pEffect(EffectCatalogue()[request.nEffect].pfnCreate());
     pEffect->SetParam1(SLIDER_RANGE - request.aLevels[0], SLIDER_RANGE);
     pEffect->SetParam2(SLIDER_RANGE - request.aLevels[1], SLIDER_RANGE);
     pEffect->SetParam3(SLIDER_RANGE - request.aLevels[2], SLIDER_RANGE);
-
-    CProgressBar progress;
-    if (!request.bQuiet && isatty(STDERR_FILENO))
-        SetProgressHook([&progress](uint64_t nDone, uint64_t nTotal) { progress.Update(nDone, nTotal); });
-    SetMessageHook([&progress](uint32_t nId, const std::string& strText) {
-        progress.Clear();
-        PrintMessage(nId, strText);
-    });
-    const int32_t nResult = pEffect->ProcessFile(request.strSource, request.strDest);
-    progress.Clear();
-    SetProgressHook(nullptr);
+    CConsoleObserver observer(!request.bQuiet && isatty(STDERR_FILENO));
+    const int32_t nResult = pEffect->ProcessFile(request.strSource, request.strDest, observer);
     return nResult == 0 ? 0 : EXIT_RENDER_FAILED;
 }
 

@@ -15,11 +15,6 @@ int32_t g_aBandPassSum[4][2];
 
 } // namespace
 
-CBandPassFilter::CBandPassFilter()
-{
-    m_nTextId = 218;
-}
-
 uint32_t CBandPassFilter::Prepare()
 {
     m_pRingBlock = std::make_unique<int32_t[]>(RING_COUNT * RING_LENGTH); // every ring starts silent

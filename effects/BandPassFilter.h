@@ -12,8 +12,6 @@
 //   middle slider "Freq"  window M: 1 at the top, 13 at 9.55, 28 at 9.4, 62 at the bottom
 class CBandPassFilter : public CEffect {
 public:
-    CBandPassFilter();
-
     uint32_t Prepare() override;
     void ProcessSample() override;
     uint32_t Finish() override;

@@ -24,11 +24,6 @@ constexpr int32_t START_PHASE[] = {0, 123, 321, 1023};
 
 } // namespace
 
-CChorus::CChorus()
-{
-    m_nTextId = 217;
-}
-
 uint32_t CChorus::Prepare()
 {
     m_nLength = static_cast<int32_t>(m_dParam1 * m_dParam1 * 4.0);

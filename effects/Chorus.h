@@ -11,8 +11,6 @@
 //   middle slider "スピード" oscillator speeds, from 1, 1, 1, 3 up to 22, 33, 54, 35 per call
 class CChorus : public CEffect {
 public:
-    CChorus();
-
     uint32_t Prepare() override;
     void ProcessSample() override;
     uint32_t Finish() override;

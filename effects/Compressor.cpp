@@ -22,11 +22,6 @@ constexpr int32_t LOUD_FLOOR = 40;
 
 } // namespace
 
-CCompressor::CCompressor()
-{
-    m_nTextId = 208;
-}
-
 uint32_t CCompressor::Prepare()
 {
     for (int32_t c = 0; c < 2; ++c) {

@@ -16,8 +16,6 @@
 //   right slider  "ゲート"  gate level 100 * m_dParam3^2, 100 to 25600
 class CCompressor : public CEffect {
 public:
-    CCompressor();
-
     uint32_t Prepare() override;
     void ProcessSample() override;
     uint32_t Finish() override;

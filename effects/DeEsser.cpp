@@ -23,11 +23,6 @@ constexpr double SILENT_VALUE = 1e-60;
 
 } // namespace
 
-CDeEsser::CDeEsser()
-{
-    m_nTextId = 215;
-}
-
 uint32_t CDeEsser::Prepare()
 {
     std::fill_n(&m_aFilterIn[0][0][0], sizeof m_aFilterIn / sizeof(double), 0.0);

@@ -13,8 +13,6 @@
 //                                  200000 / (m_dParam2 + 2) above it, to 0.125 at least
 class CDeEsser : public CEffect {
 public:
-    CDeEsser();
-
     uint32_t Prepare() override;
     void ProcessSample() override;
 

@@ -30,11 +30,6 @@ bool Obtain(std::unique_ptr<T>& pBlock, T value)
 
 } // namespace
 
-CDistortion::CDistortion()
-{
-    m_nTextId = 201;
-}
-
 uint32_t CDistortion::Prepare()
 {
     double dGain = m_dParam1 * m_dParam1 * ONE_THIRD + 1;

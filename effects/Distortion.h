@@ -12,8 +12,6 @@
 //   middle slider "トーン" smoothing divisor 16 / m_dParam2, 1 to 16
 class CDistortion : public CEffect {
 public:
-    CDistortion();
-
     uint32_t Prepare() override;
     void ProcessSample() override;
     uint32_t Finish() override;

@@ -14,11 +14,6 @@ constexpr int32_t OUTPUT_DIVISOR_OFFSET = 55;
 
 } // namespace
 
-CExciter::CExciter()
-{
-    m_nTextId = 212;
-}
-
 uint32_t CExciter::Prepare()
 {
     const int32_t nLength = static_cast<int32_t>((16 - m_dParam2 + 1) * 4);

@@ -13,8 +13,6 @@
 //   middle slider "カラー"      ring length N = 4 * (17 - m_dParam2), 4 to 64
 class CExciter : public CEffect {
 public:
-    CExciter();
-
     uint32_t Prepare() override;
     void ProcessSample() override;
     uint32_t Finish() override;

@@ -12,11 +12,6 @@ constexpr int32_t LINE_MASK = LINE_LENGTH - 1;
 
 } // namespace
 
-CFmModulation::CFmModulation()
-{
-    m_nTextId = 202;
-}
-
 uint32_t CFmModulation::Prepare()
 {
     m_aSmoothed[0] = 0.0f;

@@ -12,8 +12,6 @@
 //   middle slider "音質"        input smoothing divisor 16 / m_dParam2, 16 to 1
 class CFmModulation : public CEffect {
 public:
-    CFmModulation();
-
     uint32_t Prepare() override;
     void ProcessSample() override;
     uint32_t Finish() override;

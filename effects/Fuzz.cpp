@@ -21,11 +21,6 @@ int32_t Limit16(int32_t n)
 
 } // namespace
 
-CFuzz::CFuzz()
-{
-    m_nTextId = 205;
-}
-
 uint32_t CFuzz::Prepare()
 {
     m_pOutput.reset(new (std::nothrow) double[2]);

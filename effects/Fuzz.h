@@ -13,8 +13,6 @@
 //   middle slider "トーン"  output smoothing divisor 16 / m_dParam2, 16 to 1
 class CFuzz : public CEffect {
 public:
-    CFuzz();
-
     uint32_t Prepare() override;
     void ProcessSample() override;
     uint32_t Finish() override;

@@ -14,11 +14,6 @@ constexpr double ROUND_UP_SHARE = 0.99;
 
 } // namespace
 
-CLoFi::CLoFi()
-{
-    m_nTextId = 204;
-}
-
 uint32_t CLoFi::Prepare()
 {
     // In this order: 16000 * p^2 / 256 in one go gives 3611 instead of 3610 at

@@ -9,8 +9,6 @@
 //   middle slider "ｻﾝﾌﾟﾘﾝｸﾞ周波数"  a new value every 1024 / (16 m_dParam2) samples, 64 to 4
 class CLoFi : public CEffect {
 public:
-    CLoFi();
-
     uint32_t Prepare() override;
     void ProcessSample() override;
 

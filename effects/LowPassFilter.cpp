@@ -15,11 +15,6 @@ constexpr int32_t DIVISOR = WINDOW * WINDOW;
 
 } // namespace
 
-CLowPassFilter::CLowPassFilter()
-{
-    m_nTextId = 206;
-}
-
 uint32_t CLowPassFilter::Prepare()
 {
     m_nLength = RING_LENGTH;

@@ -11,8 +11,6 @@
 //   left slider "カットオフ"  not read
 class CLowPassFilter : public CEffect {
 public:
-    CLowPassFilter();
-
     uint32_t Prepare() override;
     void ProcessSample() override;
     uint32_t Finish() override;

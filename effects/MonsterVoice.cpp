@@ -22,11 +22,6 @@ constexpr double WINDOW_STEP = 0.0015339807878856397;
 
 } // namespace
 
-CMonsterVoice::CMonsterVoice()
-{
-    m_nTextId = 210;
-}
-
 uint32_t CMonsterVoice::Prepare()
 {
     m_pBlock.reset(new (std::nothrow) int32_t[BLOCK_INTS]);

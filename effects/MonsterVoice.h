@@ -13,8 +13,6 @@
 //   right slider  (no label)         output gain 1 + m_dParam3 / 8; the level is about a quarter of that
 class CMonsterVoice : public CEffect {
 public:
-    CMonsterVoice();
-
     uint32_t Prepare() override;
     void ProcessSample() override;
     uint32_t Finish() override;

@@ -11,11 +11,6 @@ constexpr int32_t LOUD_FLOOR = 40;
 
 } // namespace
 
-CNoiseCut::CNoiseCut()
-{
-    m_nTextId = 214;
-}
-
 uint32_t CNoiseCut::Prepare()
 {
     m_nGateLevel = static_cast<int32_t>((m_dParam1 * m_dParam1) * 10);

@@ -8,8 +8,6 @@
 //   left slider "ゲートレベル"  gate level 10 * m_dParam1^2, 10 to 2560
 class CNoiseCut : public CEffect {
 public:
-    CNoiseCut();
-
     uint32_t Prepare() override;
     void ProcessSample() override;
 

@@ -24,11 +24,6 @@ constexpr double ONE_BY_34000 = 2.9411764705882354e-05;
 
 } // namespace
 
-COverDrive::COverDrive()
-{
-    m_nTextId = 200;
-}
-
 uint32_t COverDrive::Prepare()
 {
     m_pFilterState.reset(new (std::nothrow) double[FILTER_STATE_SIZE]);

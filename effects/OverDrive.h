@@ -13,8 +13,6 @@
 //   middle slider "トーン"  smoothing divisor 16 / m_dParam2, 1 to 16
 class COverDrive : public CEffect {
 public:
-    COverDrive();
-
     uint32_t Prepare() override;
     void ProcessSample() override;
     uint32_t Finish() override;

@@ -1,10 +1,5 @@
 #include "effects/WaveFolder.h"
 
-CWaveFolder::CWaveFolder()
-{
-    m_nTextId = 203;
-}
-
 uint32_t CWaveFolder::Prepare()
 {
     m_pOutput = std::make_unique<double[]>(2);

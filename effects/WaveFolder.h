@@ -11,8 +11,6 @@
 //   middle slider "トーン" smoothing factor m_dParam2 / 16, 1/16 to 1
 class CWaveFolder : public CEffect {
 public:
-    CWaveFolder();
-
     uint32_t Prepare() override;
     void ProcessSample() override;
     uint32_t Finish() override;

@@ -18,11 +18,6 @@ constexpr double SILENT_VALUE = 1e-60;
 
 } // namespace
 
-CWow::CWow()
-{
-    m_nTextId = 207;
-}
-
 uint32_t CWow::Prepare()
 {
     for (auto& aChannel : m_aHistory)

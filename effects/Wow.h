@@ -14,8 +14,6 @@
 //   right slider  "PEAK"  sharpness of the resonance; also lowers the output level
 class CWow : public CEffect {
 public:
-    CWow();
-
     uint32_t Prepare() override;
     void ProcessSample() override;
 

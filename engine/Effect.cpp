@@ -1,44 +1,24 @@
 #include "engine/Effect.h"
 
-#include "engine/Host.h"
-#include "engine/RenderFiles.h"
-#include "engine/Texts.h"
-
-#include <cstring>
+#include "engine/SampleLoop.h"
 
 uint32_t CEffect::Prepare()
 {
     return 0;
 }
 
+void CEffect::Update() {}
+
+void CEffect::Reset() {}
+
 uint32_t CEffect::Finish()
 {
     return 0;
 }
 
-uint32_t CEffect::ReportError(uint32_t nId)
+void CEffect::ProcessBlock(const CSampleBlock& block)
 {
-    CloseRenderFiles();
-    // A multimedia I/O code has no text of its own: its name comes first,
-    // then the fallback line that gives its number.
-    if (const char* pszName = MmioErrorName(nId))
-        ShowMessage(nId, pszName);
-    ShowMessage(nId, ErrorText(nId));
-    return nId;
-}
-
-std::string CEffect::GetText(int32_t nLine) const
-{
-    const char* pszText = FindText(static_cast<uint32_t>(m_nTextId));
-    if (pszText == nullptr)
-        return {};
-    for (int32_t n = 0; n < nLine; ++n) {
-        pszText = std::strchr(pszText, '\n');
-        if (pszText == nullptr)
-            return {};
-        ++pszText;
-    }
-    return std::string(pszText, std::strcspn(pszText, "\n"));
+    ProcessBlockWith(*this, block, [this] { ProcessSample(); });
 }
 
 namespace {

@@ -1,15 +1,25 @@
 #pragma once
 
-// The base of every effect. An effect object is made once and renders file
-// after file: ProcessFile validates a source, fills in the stream fields, calls
-// Prepare once, ProcessSample once per sample in file order and Finish once,
-// and writes the destination. A failure at any point is reported to the user
-// through ReportError and returned as a nonzero error id.
+// The base of every effect: a sound processor that transforms one sample at a
+// time. A host drives it in this order:
+//   1. sets the stream fields and calls Prepare, which obtains whatever the
+//      stream or the largest slider setting sizes;
+//   2. sets the three sliders (SetParam1 to SetParam3) and calls Update;
+//   3. calls Reset and sets m_nChannel to 0;
+//   4. hands it every sample in stream order, through ProcessSample one at a
+//      time or ProcessBlock for a run of them;
+//   5. calls Finish, which releases what Prepare obtained.
+// The sliders may be set again between any two samples: Update recomputes
+// what they set and keeps the state, so a knob turns while the sound runs.
+// Everything an effect keeps is a member of its object, so any number of
+// effects run side by side, in one thread or several.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
-struct CSampleStream;
+class IRenderObserver;
+struct CSampleBlock;
 
 class CEffect {
 public:
@@ -19,25 +29,29 @@ public:
     CEffect(const CEffect&) = delete;
     CEffect& operator=(const CEffect&) = delete;
 
-    // Sets up every piece of per-render state from scratch. Returns 0 to go
-    // on, or an error id that stops the render.
+    // Sets the effect up for the stream in m_nSampleRate, m_nBits,
+    // m_nChannels and m_nFrames. Returns 0 to go on, or an error id (1006
+    // when memory cannot be obtained).
     virtual uint32_t Prepare();
+
+    // Recomputes what the sliders set from m_dParam1 to m_dParam3.
+    virtual void Update();
+
+    // Puts every piece of state to where a stream starts: silence.
+    virtual void Reset();
 
     // Transforms m_nSample in place for channel m_nChannel. The result is
     // written as it stands, without limiting.
     virtual void ProcessSample() = 0;
 
-    // Runs after the last sample of a complete render; releases what Prepare
+    // Runs after the last sample of a complete stream; releases what Prepare
     // obtained. Returns 0, or an error id.
     virtual uint32_t Finish();
 
-    // Closes the render's files, tells the user what went wrong and returns nId.
-    virtual uint32_t ReportError(uint32_t nId);
-
-    // Line nLine of the effect's text: 0 is the name shown in the effect
-    // list, 1 to 3 label the left, middle and right sliders. A line the text
-    // does not have is empty.
-    std::string GetText(int32_t nLine) const;
+    // Runs the samples of a block through ProcessSample in order, with the
+    // channel rule of a stream. The effects of the catalogue override it with
+    // a loop that calls their own ProcessSample directly (SampleLoop.h).
+    virtual void ProcessBlock(const CSampleBlock& block);
 
     // Slider position nPos of nRange (0 at the top) becomes a parameter in
     // [1, 16]: 16 at the top, 1 at the bottom.
@@ -45,19 +59,23 @@ public:
     void SetParam2(int32_t nPos, int32_t nRange);
     void SetParam3(int32_t nPos, int32_t nRange);
 
-    // Renders strSource through this effect into strDest. Returns 0 when the
-    // destination is complete; otherwise the failure has been shown and the
-    // result is its error id, or 1 for an unexpected failure.
+    // Renders the WAV file strSource through this effect into strDest, with
+    // the sliders as they are set; failures are told to observer (without
+    // one, printed on stderr). Returns 0 when the destination is complete,
+    // the error id of a failure, 1 for an unexpected failure, or
+    // RENDER_CANCELLED (Render.h).
     int32_t ProcessFile(const std::string& strSource, const std::string& strDest);
+    int32_t ProcessFile(const std::string& strSource, const std::string& strDest, IRenderObserver& observer);
 
-    // The sample loop of ProcessFile: every sample through ProcessSample, in
-    // file order. Returns 0, or the id of a failure it has reported.
-    virtual uint32_t RunSamples(const CSampleStream& stream);
-
-    // What the render hands the effect. ProcessFile sets the stream
-    // properties before Prepare and the sample and channel before every
-    // ProcessSample; the dialog sets the parameters before every render.
-    int32_t m_nTextId = 0;
+    // The stream's frames (0 where the length is not known), the sample being
+    // processed, in [-32768, 32767] on entry, the stream's samples per second,
+    // bits per sample of the source (8 or 16) and channels, and the sample's
+    // channel index: in a stream of more than one channel it alternates 1, 0,
+    // 1, 0 from the first sample on, so the left sample of a stereo frame is
+    // channel 1 and the right one channel 0. The sample and its channel index
+    // are kept apart: the block loop stores both before every sample, and
+    // side by side they would be merged into one wide store that the effect's
+    // narrow loads of them cannot be forwarded from.
     int32_t m_nFrames = 0;
     int32_t m_nSample = 0;
     int32_t m_nSampleRate = 0;

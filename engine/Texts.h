@@ -1,8 +1,8 @@
 #pragma once
 
-// The program's string table: the About menu entry, the effect texts and the
-// error messages, compiled in. Texts are UTF-8; a line feed separates the
-// lines of an effect text and breaks a message in two.
+// The program's string table: the About menu entry and the error messages,
+// compiled in. Texts are UTF-8; a line feed breaks a message in two. The
+// effects' names and slider labels are in the catalogue.
 
 #include <cstdint>
 #include <string>

@@ -1,44 +1,75 @@
 #include "engine/WaveFile.h"
 
-#include <cerrno>
+#include "engine/Texts.h"
+
+#include <algorithm>
 #include <cstring>
-#include <random>
-#include <system_error>
 
-bool CSourceFile::Open(const std::string& strPath)
+namespace {
+
+constexpr uint16_t WAVE_FORMAT_PCM = 1;
+constexpr size_t HEADER_SIZE = 44;
+constexpr uint32_t RIFF_HEADER_SIZE = 36; // the RIFF size of a file with no samples
+
+uint16_t LoadU16(const uint8_t* p)
 {
-    Close();
-    m_pFile = std::fopen(strPath.c_str(), "rb");
-    if (m_pFile == nullptr)
-        return false;
-    // The buffer here is the only one: reads go straight to the system.
-    std::setvbuf(m_pFile, nullptr, _IONBF, 0);
-    if (!m_pBuffer)
-        m_pBuffer = std::make_unique<uint8_t[]>(BUFFER_SIZE);
-    m_pNext = m_pEnd = m_pBuffer.get();
-    return true;
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
 }
 
-void CSourceFile::Close()
+uint32_t LoadU32(const uint8_t* p)
 {
-    if (m_pFile != nullptr)
-        std::fclose(m_pFile);
-    m_pFile = nullptr;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16
+        | static_cast<uint32_t>(p[3]) << 24;
+}
+
+void StoreU32(uint8_t* p, uint32_t n)
+{
+    p[0] = static_cast<uint8_t>(n);
+    p[1] = static_cast<uint8_t>(n >> 8);
+    p[2] = static_cast<uint8_t>(n >> 16);
+    p[3] = static_cast<uint8_t>(n >> 24);
+}
+
+} // namespace
+
+uint16_t CFormatBlock::FormatTag() const
+{
+    return LoadU16(aBytes);
+}
+
+uint16_t CFormatBlock::Channels() const
+{
+    return LoadU16(aBytes + 2);
+}
+
+uint32_t CFormatBlock::SamplesPerSec() const
+{
+    return LoadU32(aBytes + 4);
+}
+
+uint16_t CFormatBlock::BitsPerSample() const
+{
+    return LoadU16(aBytes + 14);
+}
+
+CWaveReader::CWaveReader(IByteSource& source)
+    : m_source(source), m_pBuffer(std::make_unique<uint8_t[]>(BUFFER_SIZE))
+{
     m_pNext = m_pEnd = m_pBuffer.get();
 }
 
-bool CSourceFile::Refill()
+bool CWaveReader::Refill()
 {
     const size_t nKept = static_cast<size_t>(m_pEnd - m_pNext);
     uint8_t* pBuffer = m_pBuffer.get();
     std::memmove(pBuffer, m_pNext, nKept);
-    const size_t nRead = std::fread(pBuffer + nKept, 1, BUFFER_SIZE - nKept, m_pFile);
+    const size_t nRead = m_source.Read(pBuffer + nKept, BUFFER_SIZE - nKept);
     m_pNext = pBuffer;
     m_pEnd = pBuffer + nKept + nRead;
     return nRead > 0;
 }
 
-bool CSourceFile::Read(void* pData, size_t nSize)
+bool CWaveReader::Read(void* pData, size_t nSize)
 {
     auto* pOut = static_cast<uint8_t*>(pData);
     while (nSize > 0) {
@@ -53,79 +84,78 @@ bool CSourceFile::Read(void* pData, size_t nSize)
     return true;
 }
 
-bool CSourceFile::Skip(uint64_t nSize)
+void CWaveReader::Skip(uint64_t nSize)
 {
     const uint64_t nBuffered = static_cast<uint64_t>(m_pEnd - m_pNext);
     if (nSize <= nBuffered) {
         m_pNext += nSize;
-        return true;
+        return;
     }
+    nSize -= nBuffered;
     m_pNext = m_pEnd = m_pBuffer.get();
-    return std::fseek(m_pFile, static_cast<long>(nSize - nBuffered), SEEK_CUR) == 0;
-}
-
-namespace {
-
-// A name for the unfinished destination, hidden, in the folder of the final one.
-std::filesystem::path TemporaryPathBeside(const std::filesystem::path& pathFinal, uint32_t nSalt)
-{
-    static const char szDigits[] = "0123456789abcdef";
-    std::string strName(1, '.');
-    strName += pathFinal.filename().string();
-    strName += '.';
-    for (int i = 0; i < 8; ++i, nSalt >>= 4)
-        strName += szDigits[nSalt & 15];
-    return pathFinal.parent_path() / strName;
-}
-
-} // namespace
-
-bool CDestFile::Create(const std::string& strPath)
-{
-    Discard();
-    m_pathFinal = strPath;
-    if (!m_pathFinal.has_filename())
-        return false;
-    std::error_code error;
-    const auto status = std::filesystem::status(m_pathFinal, error);
-    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-        // A device or a pipe is written to as it is; renaming over it would
-        // put a plain file in its place.
-        m_pathTemp.clear();
-        m_pFile = std::fopen(m_pathFinal.c_str(), "wb");
-    } else {
-        OpenTemporary();
+    if (m_source.Seek(nSize))
+        return;
+    // A pipe: read past the bytes instead.
+    while (nSize > 0 && Refill()) {
+        const uint64_t nTake = std::min<uint64_t>(nSize, static_cast<uint64_t>(m_pEnd - m_pNext));
+        m_pNext += nTake;
+        nSize -= nTake;
     }
-    if (m_pFile == nullptr)
-        return false;
-    std::setvbuf(m_pFile, nullptr, _IONBF, 0);
-    if (!m_pBuffer)
-        m_pBuffer = std::make_unique<uint8_t[]>(BUFFER_SIZE);
+}
+
+bool CWaveReader::FindChunk(const char* pszId, uint32_t& nSize)
+{
+    uint8_t aHeader[8];
+    while (Read(aHeader, sizeof aHeader)) {
+        nSize = LoadU32(aHeader + 4);
+        if (std::memcmp(aHeader, pszId, 4) == 0)
+            return true;
+        Skip(uint64_t{nSize} + (nSize & 1));
+    }
+    return false;
+}
+
+uint32_t CWaveReader::ReadFormat(CFormatBlock& format, uint32_t& nDataBytes)
+{
+    uint8_t aRiff[8];
+    uint8_t aFormType[4];
+    if (!Read(aRiff, sizeof aRiff))
+        return ERROR_OPEN_SOURCE;
+    const bool bRiff = std::memcmp(aRiff, "RIFF", 4) == 0;
+    if (bRiff && !Read(aFormType, sizeof aFormType))
+        return ERROR_OPEN_SOURCE;
+    if (!bRiff || std::memcmp(aFormType, "WAVE", 4) != 0)
+        return ERROR_NOT_WAVE;
+
+    uint32_t nFormatSize = 0;
+    if (!FindChunk("fmt ", nFormatSize) || nFormatSize < CFormatBlock::SIZE
+        || !Read(format.aBytes, CFormatBlock::SIZE))
+        return ERROR_BAD_FORMAT_CHUNK;
+    Skip(uint64_t{nFormatSize} - CFormatBlock::SIZE + (nFormatSize & 1));
+    const uint16_t nBits = format.BitsPerSample();
+    if (format.FormatTag() != WAVE_FORMAT_PCM || (nBits != 8 && nBits != 16))
+        return ERROR_UNSUPPORTED_FORMAT;
+
+    // Without sample data there is nothing to make a destination of.
+    if (!FindChunk("data", nDataBytes))
+        return ERROR_CREATE_DEST;
+    return 0;
+}
+
+CWaveWriter::CWaveWriter(IByteSink& sink) : m_sink(sink), m_pBuffer(std::make_unique<uint8_t[]>(BUFFER_SIZE))
+{
     m_pNext = m_pBuffer.get();
     m_pEnd = m_pNext + BUFFER_SIZE;
-    return true;
 }
 
-void CDestFile::OpenTemporary()
-{
-    std::random_device random;
-    for (int nTry = 0; nTry < 64; ++nTry) {
-        m_pathTemp = TemporaryPathBeside(m_pathFinal, random());
-        // "x": never open a file that is already there, whoever made it.
-        m_pFile = std::fopen(m_pathTemp.c_str(), "wbx");
-        if (m_pFile != nullptr || errno != EEXIST)
-            return;
-    }
-}
-
-bool CDestFile::Flush()
+bool CWaveWriter::Flush()
 {
     const size_t nBuffered = static_cast<size_t>(m_pNext - m_pBuffer.get());
     m_pNext = m_pBuffer.get();
-    return std::fwrite(m_pBuffer.get(), 1, nBuffered, m_pFile) == nBuffered;
+    return m_sink.Write(m_pBuffer.get(), nBuffered);
 }
 
-bool CDestFile::Write(const void* pData, size_t nSize)
+bool CWaveWriter::Write(const void* pData, size_t nSize)
 {
     const auto* pIn = static_cast<const uint8_t*>(pData);
     while (nSize > 0) {
@@ -140,35 +170,19 @@ bool CDestFile::Write(const void* pData, size_t nSize)
     return true;
 }
 
-bool CDestFile::Patch(uint64_t nOffset, const void* pData, size_t nSize)
+bool CWaveWriter::WriteHeader(const CFormatBlock& format, uint32_t nDataBytes)
 {
-    return std::fseek(m_pFile, static_cast<long>(nOffset), SEEK_SET) == 0
-        && std::fwrite(pData, 1, nSize, m_pFile) == nSize;
+    m_nDataBytes = nDataBytes;
+    uint8_t aHeader[HEADER_SIZE] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16};
+    StoreU32(aHeader + 4, RIFF_HEADER_SIZE + nDataBytes + (nDataBytes & 1));
+    std::memcpy(aHeader + 20, format.aBytes, CFormatBlock::SIZE);
+    std::memcpy(aHeader + 36, "data", 4);
+    StoreU32(aHeader + 40, nDataBytes);
+    return Write(aHeader, sizeof aHeader);
 }
 
-bool CDestFile::Commit()
+bool CWaveWriter::Commit()
 {
-    const bool bClosed = std::fclose(m_pFile) == 0;
-    m_pFile = nullptr;
-    if (m_pathTemp.empty())
-        return bClosed;
-    std::error_code error;
-    if (bClosed)
-        std::filesystem::rename(m_pathTemp, m_pathFinal, error);
-    if (!bClosed || error) {
-        std::filesystem::remove(m_pathTemp, error);
-        return false;
-    }
-    return true;
-}
-
-void CDestFile::Discard()
-{
-    if (m_pFile == nullptr)
-        return;
-    std::fclose(m_pFile);
-    m_pFile = nullptr;
-    std::error_code error;
-    if (!m_pathTemp.empty())
-        std::filesystem::remove(m_pathTemp, error);
+    const uint8_t nPad = 0;
+    return ((m_nDataBytes & 1) == 0 || Write(&nPad, 1)) && Flush() && m_sink.Commit();
 }

@@ -1,73 +1,93 @@
 #pragma once
 
-// Buffered files for the render. The sample loop reads and writes straight in
-// the buffers and goes to the file system only for a whole buffer at a time.
-//
-// The destination is written to a new temporary file beside the path the user
-// chose and takes that path only when it is complete, so a failed render
-// leaves whatever was there before untouched.
+// RIFF/WAVE in and out of a render. The reader finds the source's format
+// block and its sample data; the writer puts out a 44-byte header with that
+// format block and then the samples. Both keep a buffer that the sample loop
+// reads and writes in directly, and go to their byte stream only for a whole
+// buffer at a time.
+
+#include "engine/ByteStream.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
 #include <memory>
-#include <string>
 
-class CSourceFile {
+// The 16-byte PCM format block as the source gives it, little-endian.
+struct CFormatBlock {
+    static constexpr size_t SIZE = 16;
+    uint8_t aBytes[SIZE] = {};
+
+    uint16_t FormatTag() const;
+    uint16_t Channels() const;
+    uint32_t SamplesPerSec() const;
+    uint16_t BitsPerSample() const;
+};
+
+class CWaveReader {
 public:
     static constexpr size_t BUFFER_SIZE = 128 * 1024;
 
-    bool Open(const std::string& strPath);
-    bool IsOpen() const { return m_pFile != nullptr; }
-    void Close();
+    explicit CWaveReader(IByteSource& source);
 
-    // Reads exactly nSize bytes; false when the file ends first.
-    bool Read(void* pData, size_t nSize);
-    // Moves nSize bytes ahead. Moving past the end succeeds; the next read fails.
-    bool Skip(uint64_t nSize);
-
-    // Keeps the unread bytes, moves them to the front of the buffer and reads
-    // the file behind them. False when the file has nothing more to give.
-    bool Refill();
+    // Reads the source up to its first sample byte: the RIFF header, the
+    // "fmt " chunk and the "data" chunk's header, skipping every other chunk.
+    // Returns 0 or the id of what is wrong with the source:
+    //   1000  not even a chunk header to read
+    //   1002  not a RIFF file of form "WAVE"
+    //   1003  no "fmt " chunk, or one too short for a format block
+    //   1004  not 8- or 16-bit PCM
+    //   1001  no "data" chunk: nothing for the destination
+    uint32_t ReadFormat(CFormatBlock& format, uint32_t& nDataBytes);
 
     // The unread bytes of the buffer.
     const uint8_t* m_pNext = nullptr;
     const uint8_t* m_pEnd = nullptr;
 
+    // Moves the unread bytes to the front of the buffer and reads more behind
+    // them. False when the source has nothing more to give.
+    bool Refill();
+
+    void Close() { m_source.Close(); }
+
 private:
-    std::FILE* m_pFile = nullptr;
+    // Exactly nSize bytes, or false.
+    bool Read(void* pData, size_t nSize);
+    // Moves nSize bytes ahead; past the end of the source only the next read fails.
+    void Skip(uint64_t nSize);
+    // Reads chunk headers, skipping each chunk with its pad byte, until one
+    // called pszId; false when the source ends first.
+    bool FindChunk(const char* pszId, uint32_t& nSize);
+
+    IByteSource& m_source;
     std::unique_ptr<uint8_t[]> m_pBuffer;
 };
 
-class CDestFile {
+class CWaveWriter {
 public:
     static constexpr size_t BUFFER_SIZE = 128 * 1024;
 
-    // Creates the temporary file in strPath's folder.
-    bool Create(const std::string& strPath);
-    bool IsOpen() const { return m_pFile != nullptr; }
+    explicit CWaveWriter(IByteSink& sink);
 
-    bool Write(const void* pData, size_t nSize);
-    // Writes out the buffered bytes and empties the buffer.
-    bool Flush();
-    // Overwrites bytes already flushed, at nOffset from the start.
-    bool Patch(uint64_t nOffset, const void* pData, size_t nSize);
-
-    // Closes the file, already flushed and patched, and moves it to its path.
-    bool Commit();
-    // Closes and removes the unfinished file.
-    void Discard();
+    // The header of a file of nDataBytes sample bytes in this format:
+    // "RIFF", the RIFF size, "WAVE", a 16-byte "fmt " chunk, the "data" header.
+    bool WriteHeader(const CFormatBlock& format, uint32_t nDataBytes);
 
     // The free part of the buffer.
     uint8_t* m_pNext = nullptr;
     uint8_t* m_pEnd = nullptr;
 
-private:
-    void OpenTemporary();
+    // Writes out the buffered bytes and empties the buffer.
+    bool Flush();
 
-    std::FILE* m_pFile = nullptr;
+    // Completes the file after its last sample: the pad byte of an odd data
+    // size, then everything written out and made the destination.
+    bool Commit();
+    void Discard() { m_sink.Discard(); }
+
+private:
+    bool Write(const void* pData, size_t nSize);
+
+    IByteSink& m_sink;
     std::unique_ptr<uint8_t[]> m_pBuffer;
-    std::filesystem::path m_pathTemp; // empty when writing in place
-    std::filesystem::path m_pathFinal;
+    uint32_t m_nDataBytes = 0;
 };

@@ -1,6 +1,6 @@
 // Properties every effect of the catalogue keeps, whatever its algorithm.
 
-#include "engine/Catalogue.h"
+#include "catalogue/Catalogue.h"
 #include "tests/support/WavFixture.h"
 
 #include <gtest/gtest.h>
@@ -84,7 +84,7 @@ TEST_P(AllEffects, KeepsTheLengthAndRendersTheSameBytesAgain)
         {
             CMessageRecorder quiet;
             SetLevels(*pUsed, levels.n1, levels.n2, levels.n3);
-            ASSERT_EQ(pUsed->ProcessFile((dir / "cut.wav").string(), (dir / "cut-out.wav").string()), 1000);
+            ASSERT_EQ(pUsed->ProcessFile((dir / "cut.wav").string(), (dir / "cut-out.wav").string(), quiet), 1000);
         }
         ASSERT_EQ(pUsed->ProcessFile(strIn, (dir / "again.wav").string()), 0);
         ASSERT_EQ(pFresh->ProcessFile(strIn, (dir / "third.wav").string()), 0);

@@ -1,7 +1,7 @@
-// The parameter mapping, the effect texts and the error messages.
+// The parameter mapping and the error messages.
 
 #include "engine/Effect.h"
-#include "engine/Texts.h"
+#include "engine/Render.h"
 #include "tests/support/WavFixture.h"
 
 #include <gtest/gtest.h>
@@ -10,9 +10,8 @@ using namespace kilnmoor::test;
 
 namespace {
 
-class CTextOnly : public CEffect {
+class CPassThrough : public CEffect {
 public:
-    explicit CTextOnly(int32_t nTextId) { m_nTextId = nTextId; }
     void ProcessSample() override {}
 };
 
@@ -27,7 +26,7 @@ TEST(EffectParams, SliderPositionMapsOntoOneToSixteen)
     const Case aCases[] = {{0, 100, 16.0}, {100, 100, 1.0}, {50, 100, 8.5}, {1, 100, 15.85}, {99, 100, 16.0 - 14.85} /* 1.1500000000000004 */,
                            {30, 100, 11.5}, {3, 7, 16.0 - 45.0 / 7.0}};
     for (const Case& c : aCases) {
-        CTextOnly effect(0);
+        CPassThrough effect;
         effect.SetParam1(c.nPos, c.nRange);
         EXPECT_EQ(effect.m_dParam1, c.dValue) << c.nPos << "/" << c.nRange;
     }
@@ -35,30 +34,13 @@ TEST(EffectParams, SliderPositionMapsOntoOneToSixteen)
 
 TEST(EffectParams, EachSetterWritesOnlyItsOwnParameter)
 {
-    CTextOnly effect(0);
+    CPassThrough effect;
     effect.SetParam1(100, 100);
     effect.SetParam2(50, 100);
     effect.SetParam3(0, 100);
     EXPECT_EQ(effect.m_dParam1, 1.0);
     EXPECT_EQ(effect.m_dParam2, 8.5);
     EXPECT_EQ(effect.m_dParam3, 16.0);
-}
-
-TEST(EffectText, LinesOfTheEffectText)
-{
-    struct Case {
-        int32_t nTextId, nLine;
-        const char* pszExpected;
-    };
-    const Case aCases[] = {
-        {206, 0, "LoPassFilter"}, {206, 1, "カットオフ"}, {206, 2, ""},      {206, 3, ""},
-        {207, 3, "PEAK"},         {207, 4, ""},            {207, -1, "WOW"},  {207, 0, "WOW"},
-        {200, 2, "トーン"},        {204, 2, "ｻﾝﾌﾟﾘﾝｸﾞ周波数"}, {209, 0, ""},     {0, 1, ""},
-    };
-    for (const Case& c : aCases) {
-        const CTextOnly effect(c.nTextId);
-        EXPECT_EQ(effect.GetText(c.nLine), c.pszExpected) << c.nTextId << " line " << c.nLine;
-    }
 }
 
 TEST(ErrorReport, ShowsTheMessagesOfAnIdAndReturnsIt)
@@ -86,8 +68,7 @@ TEST(ErrorReport, ShowsTheMessagesOfAnIdAndReturnsIt)
     };
     for (const Case& c : aCases) {
         CMessageRecorder recorder;
-        CTextOnly effect(0);
-        EXPECT_EQ(effect.ReportError(c.nId), c.nId);
+        EXPECT_EQ(ReportError(recorder, c.nId), c.nId);
         EXPECT_EQ(recorder.m_messages, c.expected) << c.nId;
     }
 }

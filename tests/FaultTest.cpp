@@ -112,7 +112,7 @@ TEST(FaultTest, FullFileSystemGivesCreateErrorAndKeepsTheDestination)
                 WriteFile(full / "out.wav", g_earlier);
             CMessageRecorder messages;
             CPassThrough effect;
-            EXPECT_EQ(effect.ProcessFile((dir / "in.wav").string(), (full / "out.wav").string()),
+            EXPECT_EQ(effect.ProcessFile((dir / "in.wav").string(), (full / "out.wav").string(), messages),
                       static_cast<int32_t>(ERROR_CREATE_DEST))
                 << c.pszName;
             ASSERT_EQ(messages.m_messages.size(), 1u) << c.pszName;
@@ -182,7 +182,7 @@ TEST(FaultTest, SourceThatCannotBeReadToTheEndGivesOpenError)
                 WriteFile(dir / "out.wav", g_earlier);
             CMessageRecorder messages;
             CSourceCutter effect(source, c.nCutTo);
-            EXPECT_EQ(effect.ProcessFile(source.string(), (dir / "out.wav").string()),
+            EXPECT_EQ(effect.ProcessFile(source.string(), (dir / "out.wav").string(), messages),
                       static_cast<int32_t>(ERROR_OPEN_SOURCE))
                 << c.pszName;
             EXPECT_EQ(effect.m_nSamples, c.nSamplesSeen) << c.pszName;

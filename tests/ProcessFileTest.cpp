@@ -2,7 +2,6 @@
 // source or a destination can fail.
 
 #include "engine/Effect.h"
-#include "engine/Host.h"
 #include "tests/support/WavFixture.h"
 
 #include <gtest/gtest.h>
@@ -75,7 +74,7 @@ protected:
     int32_t RenderBytes(const Bytes& source)
     {
         WriteFile(m_pathIn, source);
-        return m_probe.ProcessFile(m_pathIn.string(), m_pathOut.string());
+        return m_probe.ProcessFile(m_pathIn.string(), m_pathOut.string(), m_messages);
     }
 
     CTempDir m_dir;
@@ -267,10 +266,10 @@ TEST_F(ProcessFileTest, PathsOfMoreThan127BytesAreRefused)
     const std::string strDest127 = strFolder + std::string(127 - strFolder.size(), 'd');
     fs::copy_file(m_pathIn, strSource127);
 
-    EXPECT_EQ(m_probe.ProcessFile(strSource127, strDest127), 0);
+    EXPECT_EQ(m_probe.ProcessFile(strSource127, strDest127, m_messages), 0);
     EXPECT_TRUE(fs::exists(strDest127));
-    EXPECT_EQ(m_probe.ProcessFile(strSource127 + "s", m_pathOut.string()), 1005);
-    EXPECT_EQ(m_probe.ProcessFile(m_pathIn.string(), strDest127 + "d"), 1005);
+    EXPECT_EQ(m_probe.ProcessFile(strSource127 + "s", m_pathOut.string(), m_messages), 1005);
+    EXPECT_EQ(m_probe.ProcessFile(m_pathIn.string(), strDest127 + "d", m_messages), 1005);
     EXPECT_FALSE(fs::exists(m_pathOut));
     EXPECT_FALSE(fs::exists(strDest127 + "d"));
     ASSERT_EQ(m_messages.m_messages.size(), 2u);
@@ -280,8 +279,8 @@ TEST_F(ProcessFileTest, PathsOfMoreThan127BytesAreRefused)
 
 TEST_F(ProcessFileTest, SourcesThatCannotBeRead)
 {
-    EXPECT_EQ(m_probe.ProcessFile((m_dir / "missing.wav").string(), m_pathOut.string()), 1000);
-    EXPECT_EQ(m_probe.ProcessFile(m_dir.Path().string(), m_pathOut.string()), 1000);
+    EXPECT_EQ(m_probe.ProcessFile((m_dir / "missing.wav").string(), m_pathOut.string(), m_messages), 1000);
+    EXPECT_EQ(m_probe.ProcessFile(m_dir.Path().string(), m_pathOut.string(), m_messages), 1000);
     EXPECT_FALSE(fs::exists(m_pathOut));
     ASSERT_EQ(m_messages.m_messages.size(), 2u);
     EXPECT_EQ(m_messages.m_messages[1].second, "ｻｳﾝﾄﾞﾌｧｲﾙを開けませんでした。");
@@ -332,7 +331,7 @@ TEST_F(ProcessFileTest, ErrorsOfTheEffectStopTheRender)
         probe.m_bThrow = c.bThrow;
         m_messages.m_messages.clear();
         WriteFile(m_pathIn, PcmWav(Ramp(20)));
-        EXPECT_EQ(probe.ProcessFile(m_pathIn.string(), m_pathOut.string()), c.nResult);
+        EXPECT_EQ(probe.ProcessFile(m_pathIn.string(), m_pathOut.string(), m_messages), c.nResult);
         EXPECT_EQ(probe.m_inputs.size(), c.nSamplesSeen);
         EXPECT_EQ(probe.m_nFinished, c.nFinished);
         EXPECT_EQ(m_messages.m_messages, c.messages);
@@ -353,7 +352,7 @@ TEST_F(ProcessFileTest, AFailedRenderLeavesTheDestinationAsItWas)
     m_probe.m_nPrepareResult = 1006;
     EXPECT_EQ(RenderBytes(PcmWav(Ramp(20))), 1006);
     EXPECT_EQ(ReadFile(m_pathOut), previous);
-    EXPECT_EQ(m_probe.ProcessFile((m_dir / "missing.wav").string(), m_pathOut.string()), 1000);
+    EXPECT_EQ(m_probe.ProcessFile((m_dir / "missing.wav").string(), m_pathOut.string(), m_messages), 1000);
     EXPECT_EQ(ReadFile(m_pathOut), previous);
     // Nothing stays open, and nothing but the two files is left in the folder.
     EXPECT_EQ(CountOpenFiles(), nOpenBefore);
@@ -371,11 +370,11 @@ TEST_F(ProcessFileTest, DestinationsThatCannotBeCreated)
     const fs::path aDests[] = {m_dir / "missing" / "out.wav", m_dir / "folder.wav", m_dir.Path() / ""};
     for (const fs::path& dest : aDests) {
         m_messages.m_messages.clear();
-        EXPECT_EQ(m_probe.ProcessFile(m_pathIn.string(), dest.string()), 1001) << dest;
+        EXPECT_EQ(m_probe.ProcessFile(m_pathIn.string(), dest.string(), m_messages), 1001) << dest;
         EXPECT_EQ(m_messages.m_messages.size(), 1u);
     }
     // The source is checked first.
-    EXPECT_EQ(m_probe.ProcessFile((m_dir / "missing.wav").string(), aDests[0].string()), 1000);
+    EXPECT_EQ(m_probe.ProcessFile((m_dir / "missing.wav").string(), aDests[0].string(), m_messages), 1000);
 }
 
 TEST_F(ProcessFileTest, ReadOnlyFolderGivesCreateError)
@@ -386,7 +385,7 @@ TEST_F(ProcessFileTest, ReadOnlyFolderGivesCreateError)
     const fs::path folder = m_dir / "locked";
     fs::create_directory(folder);
     fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_EQ(m_probe.ProcessFile(m_pathIn.string(), (folder / "out.wav").string()), 1001);
+    EXPECT_EQ(m_probe.ProcessFile(m_pathIn.string(), (folder / "out.wav").string(), m_messages), 1001);
     fs::permissions(folder, fs::perms::owner_all);
 }
 
@@ -397,18 +396,15 @@ TEST_F(ProcessFileTest, RenderingOntoTheSourceKeepsItWhole)
     const Bytes source = PcmWav(Ramp(5000), 2);
     WriteFile(m_pathIn, source);
     const std::string strOtherSpelling = (m_dir.Path() / "." / "in.wav").string();
-    EXPECT_EQ(m_probe.ProcessFile(m_pathIn.string(), strOtherSpelling), 0);
+    EXPECT_EQ(m_probe.ProcessFile(m_pathIn.string(), strOtherSpelling, m_messages), 0);
     EXPECT_EQ(ReadFile(m_pathIn), source);
     EXPECT_EQ(m_probe.m_inputs.size(), 5000u);
 }
 
 TEST_F(ProcessFileTest, ProgressIsToldPerBufferAndEndsComplete)
 {
-    std::vector<std::pair<uint64_t, uint64_t>> reports;
-    SetProgressHook([&reports](uint64_t nDone, uint64_t nTotal) { reports.emplace_back(nDone, nTotal); });
-    const int32_t nResult = RenderBytes(PcmWav(Ramp(300000), 2));
-    SetProgressHook(nullptr);
-    ASSERT_EQ(nResult, 0);
+    ASSERT_EQ(RenderBytes(PcmWav(Ramp(300000), 2)), 0);
+    const std::vector<std::pair<uint64_t, uint64_t>>& reports = m_messages.m_progress;
     ASSERT_GE(reports.size(), 3u);
     EXPECT_LT(reports.size(), 100u);
     EXPECT_EQ(reports.back(), std::make_pair(uint64_t{600000}, uint64_t{600000}));

@@ -17,7 +17,7 @@ QString TakeAnswer(QStringList& astrAnswers)
 
 class CStandIn : public CEffect {
 public:
-    CStandIn(size_t nSlot, int32_t nTextId) : m_nSlot(nSlot) { m_nTextId = nTextId; }
+    explicit CStandIn(size_t nSlot) : m_nSlot(nSlot) {}
     ~CStandIn() override { ++g_anDeleted[m_nSlot]; }
     void ProcessSample() override {}
 
@@ -28,7 +28,7 @@ private:
 template <size_t N>
 CEffect* CreateStandIn()
 {
-    return new CStandIn(N, EffectCatalogue()[N].nTextId);
+    return new CStandIn(N);
 }
 
 template <size_t... N>

@@ -1,8 +1,8 @@
 #include "tests/fuzz/RenderCheck.h"
 
-#include "engine/Catalogue.h"
+#include "catalogue/Catalogue.h"
 #include "engine/Effect.h"
-#include "engine/Host.h"
+#include "engine/RenderObserver.h"
 #include "engine/Texts.h"
 
 #include <algorithm>
@@ -215,19 +215,18 @@ CLevels LevelsFor(uint32_t nHash, uint32_t nEffect)
     return {level(0), level(1), level(2)};
 }
 
-class CRenderCheck {
+// Renders and judges; hears the render's messages itself.
+class CRenderCheck final : public IRenderObserver {
 public:
     CRenderCheck(const uint8_t* pData, size_t nSize)
         : m_pData(pData), m_expected(Predict(pData, nSize)), m_source(WorkFolder().Path() / "in.wav"),
           m_dest(WorkFolder().Path() / "out.wav")
     {
         WriteAll(m_source, pData, nSize);
-        m_previousHook = SetMessageHook([this](uint32_t nId, const std::string&) { m_messages.push_back(nId); });
     }
 
-    ~CRenderCheck()
+    ~CRenderCheck() override
     {
-        SetMessageHook(std::move(m_previousHook));
         std::error_code error;
         fs::remove(m_source, error);
         fs::remove(m_dest, error);
@@ -249,7 +248,7 @@ public:
             WriteAll(m_dest, g_previousDest.data(), g_previousDest.size());
         m_messages.clear();
 
-        const int32_t nResult = effect.ProcessFile(m_source.string(), m_dest.string());
+        const int32_t nResult = effect.ProcessFile(m_source.string(), m_dest.string(), *this);
         const std::string strFault = Judge(static_cast<uint32_t>(nResult), bDestExists, bWholeFileKnown);
         if (strFault.empty())
             return {};
@@ -259,6 +258,8 @@ public:
             << ", expected " << m_expected.nResult << ": " << strFault;
         return out.str();
     }
+
+    void OnMessage(uint32_t nId, const std::string& /*strText*/) override { m_messages.push_back(nId); }
 
 private:
     std::string Judge(uint32_t nResult, bool bDestExists, bool bWholeFileKnown) const
@@ -308,7 +309,6 @@ private:
     const fs::path m_source;
     const fs::path m_dest;
     std::vector<uint32_t> m_messages;
-    MessageHook m_previousHook;
 };
 
 } // namespace

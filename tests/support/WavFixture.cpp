@@ -1,7 +1,5 @@
 #include "tests/support/WavFixture.h"
 
-#include "engine/Host.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -123,16 +121,6 @@ CTempDir::~CTempDir()
     std::filesystem::remove_all(m_path, error);
 }
 
-CMessageRecorder::CMessageRecorder()
-{
-    SetMessageHook([this](uint32_t nId, const std::string& strText) { m_messages.emplace_back(nId, strText); });
-}
-
-CMessageRecorder::~CMessageRecorder()
-{
-    SetMessageHook(nullptr);
-}
-
 void SetLevels(CEffect& effect, int nLevel1, int nLevel2, int nLevel3)
 {
     effect.SetParam1(100 - nLevel1, 100);
@@ -146,7 +134,7 @@ std::vector<int32_t> Render(CEffect& effect, const std::vector<int32_t>& samples
     CTempDir dir;
     CMessageRecorder messages;
     WriteFile(dir / "in.wav", PcmWav(samples, nChannels, nBits, nSampleRate));
-    const int32_t nResult = effect.ProcessFile((dir / "in.wav").string(), (dir / "out.wav").string());
+    const int32_t nResult = effect.ProcessFile((dir / "in.wav").string(), (dir / "out.wav").string(), messages);
     EXPECT_EQ(nResult, 0);
     EXPECT_TRUE(messages.m_messages.empty());
     if (nResult != 0)
@@ -162,6 +150,8 @@ std::vector<int32_t> Drive(CEffect& effect, const std::vector<int32_t>& samples,
     effect.m_nChannels = nChannels;
     effect.m_nFrames = static_cast<int32_t>(samples.size()) / nChannels;
     EXPECT_EQ(effect.Prepare(), 0u);
+    effect.Update();
+    effect.Reset();
     std::vector<int32_t> output;
     output.reserve(samples.size());
     effect.m_nChannel = 0;

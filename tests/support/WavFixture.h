@@ -3,6 +3,7 @@
 // Small WAV files and render helpers for the tests.
 
 #include "engine/Effect.h"
+#include "engine/RenderObserver.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -57,15 +58,18 @@ private:
     std::filesystem::path m_path;
 };
 
-// Records every message the engine shows while it lives.
-class CMessageRecorder {
+// Records every message and progress report of the renders it observes.
+class CMessageRecorder : public IRenderObserver {
 public:
-    CMessageRecorder();
-    ~CMessageRecorder();
-    CMessageRecorder(const CMessageRecorder&) = delete;
-    CMessageRecorder& operator=(const CMessageRecorder&) = delete;
+    void OnMessage(uint32_t nId, const std::string& strText) override { m_messages.emplace_back(nId, strText); }
+    bool OnProgress(uint64_t nDone, uint64_t nTotal) override
+    {
+        m_progress.emplace_back(nDone, nTotal);
+        return true;
+    }
 
     std::vector<std::pair<uint32_t, std::string>> m_messages;
+    std::vector<std::pair<uint64_t, uint64_t>> m_progress;
 };
 
 // Slider heights as a user sees them (100 at the top) set on the effect.
@@ -76,8 +80,9 @@ void SetLevels(CEffect& effect, int nLevel1, int nLevel2, int nLevel3);
 std::vector<int32_t> Render(CEffect& effect, const std::vector<int32_t>& samples, uint16_t nChannels = 1,
                             uint16_t nBits = 16, uint32_t nSampleRate = 44100);
 
-// Runs the effect directly: the stream fields, Prepare, ProcessSample with the
-// channel rule of the render, Finish. Returns the output samples.
+// Runs the effect directly: the stream fields, Prepare, Update, Reset,
+// ProcessSample with the channel rule of the render, Finish. Returns the
+// output samples.
 std::vector<int32_t> Drive(CEffect& effect, const std::vector<int32_t>& samples, int32_t nChannels = 1,
                            int32_t nSampleRate = 44100, int32_t nBits = 16);
 

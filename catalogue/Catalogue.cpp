@@ -1,0 +1,167 @@
+#include "catalogue/Catalogue.h"
+
+#include "engine/SampleLoop.h"
+
+#include <algorithm>
+
+#include "effects/BandPassFilter.h"
+#include "effects/Chorus.h"
+#include "effects/Compressor.h"
+#include "effects/DeEsser.h"
+#include "effects/Distortion.h"
+#include "effects/Exciter.h"
+#include "effects/FmModulation.h"
+#include "effects/Fuzz.h"
+#include "effects/LoFi.h"
+#include "effects/LowPassFilter.h"
+#include "effects/MonsterVoice.h"
+#include "effects/NoiseCut.h"
+#include "effects/OverDrive.h"
+#include "effects/WaveFolder.h"
+#include "effects/Wow.h"
+
+namespace {
+
+template <class TEffect>
+CEffect* Create()
+{
+    return new CInlineLoop<TEffect>;
+}
+
+constexpr CSliderInfo UNUSED = {};
+
+// clang-format off
+constexpr std::array<CEffectInfo, EFFECT_COUNT> CATALOGUE = {{
+    {"overdrive", "OverDrive", "OverDrive", {{
+        {"ドライブ", "Drive", "上げるほど深く歪みます。", "the higher, the harder it distorts.", true},
+        {"トーン", "Tone", "上げるほど明るく、下げるほど丸い音になります。", "higher is brighter, lower is rounder.", true},
+        UNUSED}},
+     {255, 255}, Create<COverDrive>},
+    {"distortion", "Distortion", "Distortion", {{
+        {"ゲイン", "Gain", "上げるほど激しく歪みます。", "the higher, the fiercer the distortion.", true},
+        {"トーン", "Tone", "上げるほど明るい音になります。", "higher is brighter.", true},
+        UNUSED}},
+     {}, Create<CDistortion>},
+    {"lofi", "ローファイ", "Lo-fi", {{
+        {"解像度", "Resolution", "上げるほど粗い音になります。", "the higher, the coarser the steps of the sound.", true},
+        {"ｻﾝﾌﾟﾘﾝｸﾞ周波数", "Sampling rate", "下げるほど音が荒くなります。", "the lower, the rougher the sound.", true},
+        UNUSED}},
+     {}, Create<CLoFi>},
+    {"fm", "FM変調", "FM modulation", {{
+        {"効果の強さ", "Depth", "揺れの深さです。", "how far the sound wavers.", true},
+        {"音質", "Tone", "上げるほど明るい音になります。", "higher is brighter.", true},
+        UNUSED}},
+     {}, Create<CFmModulation>},
+    {"wavefold", "波形の折返し", "Wave folding", {{
+        {"ゲイン", "Gain", "折り返す前の増幅です(一番下で素通し)。", "the boost before folding (at the bottom the sound passes unchanged).", true},
+        {"トーン", "Tone", "上げるほど明るい音になります。", "higher is brighter.", true},
+        UNUSED}},
+     {}, Create<CWaveFolder>},
+    {"fuzz", "ファズ", "Fuzz", {{
+        {"ゲイン", "Gain", "歪みと出力の大きさです。", "the distortion and the output level.", true},
+        {"トーン", "Tone", "上げるほど明るい音になります。", "higher is brighter.", true},
+        UNUSED}},
+     {}, Create<CFuzz>},
+    {"lowpass", "LoPassFilter", "Low-pass filter", {{
+        {"カットオフ", "", "表示だけで、動かしても音は変わりません。", "shown, but moving it changes nothing.", false},
+        UNUSED,
+        UNUSED}},
+     {316, 316}, Create<CLowPassFilter>},
+    {"wow", "WOW", "WOW", {{
+        {"SENSE", "Sense", "音量に反応する強さです。", "how strongly the filter follows the loudness.", true},
+        {"BIAS", "Bias", "上げるほど共振が高くなります。", "higher raises the resonance.", true},
+        {"PEAK", "Peak", "上げるほど鋭い共振になり、出力は小さくなります。", "higher sharpens the resonance and lowers the output.", true}}},
+     {}, Create<CWow>},
+    {"compressor", "コンプレッサー", "Compressor", {{
+        {"コンプ", "Comp", "上げるほど小さな音を持ち上げます。", "the higher, the more quiet passages are lifted.", true},
+        {"レベル", "Level", "出力の大きさです。", "the output level.", true},
+        {"ゲート", "Gate", "上げるほど大きな音まで抑えます。", "the higher, the louder the sounds the gate holds down.", true}}},
+     {255, 255}, Create<CCompressor>},
+    {"monster", "怪獣ボイス", "Monster voice", {{
+        {"モジュレーション", "Modulation", "音量でピッチが上がる量です。", "how far loudness raises the pitch.", true},
+        {"ベースピッチ", "Base pitch", "上げるほど高い声になります。", "higher is a higher voice.", true},
+        {"", "Level", "出力の大きさです。", "the output level.", true}}},
+     {}, Create<CMonsterVoice>},
+    {"exciter", "エキサイター", "Exciter", {{
+        {"エキサイト", "Excite", "効果の強さです。", "the strength of the effect.", true},
+        {"カラー", "Color", "上げるほど高い音色になります。", "higher gives a higher color.", true},
+        UNUSED}},
+     {}, Create<CExciter>},
+    {"noisecut", "ノイズカット", "Noise cut", {{
+        {"ゲートレベル", "Gate level", "上げるほど大きな音までノイズとして抑えます。", "the higher, the louder the sounds held down as noise.", true},
+        UNUSED,
+        UNUSED}},
+     {}, Create<CNoiseCut>},
+    {"deesser", "デュエッサー", "De-esser", {{
+        {"スレッショルド", "Threshold", "上げるほど強い歯擦音にだけ効きます。", "the higher, the stronger a sibilant must be to be tamed.", true},
+        {"レシオ", "Ratio", "上げるほど強く抑えます。", "the higher, the harder sibilants are tamed.", true},
+        UNUSED}},
+     {4999, 2499}, Create<CDeEsser>},
+    {"chorus", "コーラス", "Chorus", {{
+        {"デプス", "Depth", "揺れの深さです。", "how deep the sway is.", true},
+        {"スピード", "Speed", "揺れの速さです。", "how fast the sway is.", true},
+        UNUSED}},
+     {}, Create<CChorus>},
+    {"bandpass", "バンドパスフィルタ", "Band-pass filter", {{
+        {"Gain", "Gain", "入力の増幅です。", "the boost of the input.", true},
+        {"Freq", "Freq", "上げるほど高い帯域を通します(一番上で素通し)。", "the higher, the higher the band it passes (at the top, everything).", true},
+        UNUSED}},
+     {}, Create<CBandPassFilter>},
+}};
+// clang-format on
+
+char LowerAscii(char ch)
+{
+    return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
+}
+
+} // namespace
+
+std::string_view CEffectInfo::Text(int32_t nLine) const
+{
+    if (nLine <= 0)
+        return strName;
+    if (nLine > 3)
+        return {};
+    return aSliders[static_cast<size_t>(nLine - 1)].strLabel;
+}
+
+const std::array<CEffectInfo, EFFECT_COUNT>& EffectCatalogue()
+{
+    return CATALOGUE;
+}
+
+std::optional<size_t> FindEffectById(std::string_view strId)
+{
+    for (size_t nPosition = 0; nPosition < CATALOGUE.size(); ++nPosition) {
+        const std::string_view strOwn = CATALOGUE[nPosition].pszId;
+        if (strOwn.size() == strId.size()
+            && std::equal(strOwn.begin(), strOwn.end(), strId.begin(),
+                          [](char a, char b) { return LowerAscii(a) == LowerAscii(b); }))
+            return nPosition;
+    }
+    return std::nullopt;
+}
+
+void CEffectArray::Build(const std::array<CEffectInfo, EFFECT_COUNT>& catalogue)
+{
+    Release();
+    m_apEffects.resize(EFFECT_SLOTS);
+    for (size_t nSlot = 0; nSlot < EFFECT_COUNT; ++nSlot)
+        m_apEffects[nSlot].reset(catalogue[nSlot].pfnCreate());
+}
+
+CEffect* CEffectArray::Lookup(int64_t nItemData) const
+{
+    if (nItemData == -1 || static_cast<uint64_t>(nItemData) > EFFECT_SLOTS - 1
+        || static_cast<uint64_t>(nItemData) >= m_apEffects.size())
+        return nullptr;
+    return m_apEffects[static_cast<size_t>(nItemData)].get();
+}
+
+void CEffectArray::Release()
+{
+    for (std::unique_ptr<CEffect>& pEffect : m_apEffects)
+        pEffect.reset();
+    m_apEffects.clear();
+}

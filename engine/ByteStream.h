@@ -1,0 +1,40 @@
+#pragma once
+
+// Where a render's bytes come from and go to: a file, a pipe, a block of
+// memory. The WAV reader and writer (WaveFile.h) keep the buffers; these only
+// move bytes.
+
+#include <cstddef>
+#include <cstdint>
+
+class IByteSource {
+public:
+    virtual ~IByteSource() = default;
+
+    // Reads up to nSize bytes; returns how many, 0 at the end of the source
+    // or when it cannot be read.
+    virtual size_t Read(uint8_t* pData, size_t nSize) = 0;
+
+    // Moves nSize bytes ahead where the source can do so without reading
+    // them. Moving past the end succeeds, and the next read gives nothing.
+    // False: the caller reads past them instead (a pipe).
+    virtual bool Seek(uint64_t nSize) = 0;
+
+    virtual void Close() = 0;
+};
+
+class IByteSink {
+public:
+    virtual ~IByteSink() = default;
+
+    // Writes all nSize bytes, or returns false.
+    virtual bool Write(const uint8_t* pData, size_t nSize) = 0;
+
+    // Makes everything written the destination. False when that fails; the
+    // destination then stays as it was where the sink can keep it so.
+    virtual bool Commit() = 0;
+
+    // Gives up what was written, leaving the destination as it was where the
+    // sink can. Harmless after Commit and a second time.
+    virtual void Discard() = 0;
+};

@@ -1,0 +1,95 @@
+#include "engine/Render.h"
+
+#include "engine/SampleLoop.h"
+#include "engine/Texts.h"
+
+#include <algorithm>
+
+int32_t Render(CEffect& effect, CWaveReader& reader, CWaveWriter& writer, IRenderObserver& observer)
+{
+    const auto fail = [&](uint32_t nId) {
+        reader.Close();
+        writer.Discard();
+        return static_cast<int32_t>(ReportError(observer, nId));
+    };
+    const auto cancel = [&] {
+        reader.Close();
+        writer.Discard();
+        return RENDER_CANCELLED;
+    };
+    try {
+        CFormatBlock format;
+        uint32_t nDataBytes = 0;
+        if (const uint32_t nId = reader.ReadFormat(format, nDataBytes))
+            return fail(nId);
+        // A 16-bit source with an odd data size leaves its last byte out.
+        const uint16_t nBits = format.BitsPerSample();
+        const uint32_t nBytesPerSample = nBits / 8u;
+        const uint64_t nSamples = nDataBytes / nBytesPerSample;
+        if (!writer.WriteHeader(format, static_cast<uint32_t>(nSamples * nBytesPerSample)))
+            return fail(ERROR_CREATE_DEST);
+        const uint16_t nChannels = format.Channels();
+        if (nChannels == 0) {
+            fail(ERROR_CREATE_DEST);
+            return RENDER_UNEXPECTED;
+        }
+
+        effect.m_nSampleRate = static_cast<int32_t>(format.SamplesPerSec());
+        effect.m_nBits = nBits;
+        effect.m_nChannels = nChannels;
+        effect.m_nFrames = static_cast<int32_t>(nDataBytes / nChannels / nBytesPerSample);
+        if (const uint32_t nId = effect.Prepare())
+            return fail(nId);
+        effect.Update();
+        effect.Reset();
+        effect.m_nChannel = 0;
+
+        // Each pass takes as many whole samples as both buffers hold; the
+        // buffers are refilled and written out between passes.
+        const ESampleFormat sampleFormat = nBits == 8 ? ESampleFormat::Unsigned8 : ESampleFormat::Signed16;
+        uint64_t nDone = 0;
+        while (nDone < nSamples) {
+            const size_t nReadable = static_cast<size_t>(reader.m_pEnd - reader.m_pNext) / nBytesPerSample;
+            if (nReadable == 0) {
+                if (!reader.Refill())
+                    return fail(ERROR_OPEN_SOURCE);
+                if (!observer.OnProgress(nDone * nBytesPerSample, nDataBytes))
+                    return cancel();
+                continue;
+            }
+            const size_t nWritable = static_cast<size_t>(writer.m_pEnd - writer.m_pNext) / nBytesPerSample;
+            if (nWritable == 0) {
+                if (!writer.Flush())
+                    return fail(ERROR_CREATE_DEST);
+                continue;
+            }
+            const size_t nRun = static_cast<size_t>(std::min<uint64_t>({nSamples - nDone, nReadable, nWritable}));
+            effect.ProcessBlock({reader.m_pNext, writer.m_pNext, nRun, sampleFormat});
+            reader.m_pNext += nRun * nBytesPerSample;
+            writer.m_pNext += nRun * nBytesPerSample;
+            nDone += nRun;
+        }
+        if (!observer.OnProgress(nDataBytes, nDataBytes))
+            return cancel();
+
+        if (const uint32_t nId = effect.Finish())
+            return fail(nId);
+        reader.Close();
+        if (!writer.Commit())
+            return fail(ERROR_CREATE_DEST);
+        return 0;
+    } catch (...) {
+        fail(ERROR_CREATE_DEST);
+        return RENDER_UNEXPECTED;
+    }
+}
+
+uint32_t ReportError(IRenderObserver& observer, uint32_t nId)
+{
+    // A multimedia I/O code has no text of its own: its name comes first,
+    // then the fallback line that gives its number.
+    if (const char* pszName = MmioErrorName(nId))
+        observer.OnMessage(nId, pszName);
+    observer.OnMessage(nId, ErrorText(nId));
+    return nId;
+}
