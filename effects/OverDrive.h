@@ -1,8 +1,7 @@
 #pragma once
 
+#include "effects/Blocks.h"
 #include "engine/Effect.h"
-
-#include <memory>
 
 // OverDrive: each channel runs 255 samples late through a pre-emphasis whose
 // strength follows a block-wise peak envelope of the input, a soft saturation
@@ -13,23 +12,19 @@
 //   middle slider "トーン"  smoothing divisor 16 / m_dParam2, 1 to 16
 class COverDrive : public CEffect {
 public:
-    uint32_t Prepare() override;
+    void Update() override;
+    void Reset() override;
     void ProcessSample() override;
-    uint32_t Finish() override;
 
 private:
-    // Smoothing stages a[2] and b[2], then the knee and the tone divisor.
-    std::unique_ptr<double[]> m_pFilterState;
-    double* m_pKnee = nullptr;
-    double* m_pToneDivisor = nullptr;
-    double m_aResting[2][2] = {}; // per channel: stage values that a step with input 0 leaves as they are
+    static constexpr int32_t RING_LENGTH = 256; // also the length of an envelope block
 
-    // The two rings and the per-channel pairs below, in one block.
-    std::unique_ptr<int32_t[]> m_pIntBlock;
-    int32_t* m_pRing = nullptr;          // channel c's 256 slots start at c * 256
-    int32_t* m_pWriteIndex = nullptr;    // slot of the last stored sample
-    int32_t* m_pEnvelope = nullptr;      // ramps across a block toward the previous block's peak
-    int32_t* m_pBlockPeak = nullptr;     // largest |sample| of the current block
-    int32_t* m_pEnvelopeStep = nullptr;  // how far the envelope ramps over the current block
-    int32_t* m_pEnvelopeStart = nullptr; // envelope at the start of the current block
+    double m_dKnee = 0.0;
+    double m_dToneDivisor = 1.0;
+    // Per channel: the last 256 input samples, the slot of the newest, the
+    // envelope of block peaks and the two smoothing stages.
+    int32_t m_aRing[2][RING_LENGTH] = {};
+    int32_t m_aWriteIndex[2] = {};
+    CPeakEnvelope m_aEnvelope[2];
+    CRestingSmoother<2> m_aSmoother[2];
 };

@@ -1,6 +1,4 @@
 #include "effects/OverDrive.h"
-#include "engine/Texts.h"
-#include "tests/support/FailingAllocation.h"
 #include "tests/support/WavFixture.h"
 
 #include <gtest/gtest.h>
@@ -92,15 +90,4 @@ TEST(OverDrive, ChannelsNeverMeet)
         EXPECT_EQ(aChannel[bLeftLoud ? 0 : 1], mono) << bLeftLoud;
         EXPECT_EQ(aChannel[bLeftLoud ? 1 : 0], silence) << bLeftLoud;
     }
-}
-
-TEST(OverDrive, PrepareReportsMissingMemory)
-{
-    COverDrive drive;
-    for (int nSucceeding : {0, 1}) {
-        CFailingAllocations failing(nSucceeding);
-        EXPECT_EQ(drive.Prepare(), ERROR_OUT_OF_MEMORY) << nSucceeding;
-    }
-    SetLevels(drive, 0, 100, 50);
-    EXPECT_EQ(Drive(drive, Impulse(10000, 300))[255], 13794);
 }
