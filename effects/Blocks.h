@@ -115,31 +115,33 @@ void SetToZero(double (&aValues)[N])
         dValue = 0.0;
 }
 
-// The sum of the last values through a ring: each new value is added and the
-// one it pushes out of the window is taken off, rather than summing the
-// window again. The caller keeps the write position and says which slot
-// falls out of the window; the ring holds CAPACITY slots.
+// The sum of the last values through a ring, rather than summing the window
+// again. The ring keeps the running total of every value so far after each of
+// the last CAPACITY values, and a window's sum is the difference of two
+// totals: a window may change between two values and is exact at once. The
+// totals wrap around 2^32, and their difference is the window's sum all the
+// same wherever that sum fits in 32 bits. The caller keeps the write position
+// and says which slot is the first one out of the window.
 template <size_t CAPACITY>
 class CMovingSum {
 public:
     void Reset()
     {
-        for (int32_t& nValue : m_aRing)
-            nValue = 0;
-        m_nSum = 0;
+        for (uint32_t& nTotal : m_aTotals)
+            nTotal = 0;
+        m_nTotal = 0;
     }
 
     int32_t Push(int32_t nValue, int32_t nWrite, int32_t nOldest)
     {
-        m_aRing[nWrite] = nValue;
-        m_nSum += nValue;
-        m_nSum -= m_aRing[nOldest];
-        return m_nSum;
+        m_nTotal += static_cast<uint32_t>(nValue);
+        m_aTotals[nWrite] = m_nTotal;
+        return static_cast<int32_t>(m_nTotal - m_aTotals[nOldest]);
     }
 
 private:
-    int32_t m_aRing[CAPACITY] = {};
-    int32_t m_nSum = 0;
+    uint32_t m_aTotals[CAPACITY] = {};
+    uint32_t m_nTotal = 0;
 };
 
 // The loudness of a channel measured in blocks: the largest magnitude of each
