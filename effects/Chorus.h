@@ -18,13 +18,14 @@ public:
 private:
     static constexpr int TAP_COUNT = 4;
     static constexpr int32_t MAX_LENGTH = 1024; // N at the top of the depth slider
-    static constexpr int32_t TABLE_LENGTH = 514; // one sine period of 512 entries, plus the neighbour interpolation reads
+    // One sine period of 512 entries, plus the neighbours interpolation reads.
+    static constexpr int32_t TABLE_LENGTH = 514;
 
     int32_t m_nLength = MAX_LENGTH; // N
     int32_t m_aPhaseStep[TAP_COUNT] = {};
     // Sixteen times a tap's lead in frames, per 1024 of phase.
     int32_t m_aDelayTable[TABLE_LENGTH] = {};
-    // Per channel: the recent input, in a ring as long as the longest setting
+    // Per channel: the recent input, in a ring as long as the deepest setting,
     // of which the first N slots are in use.
     int32_t m_aRing[2][MAX_LENGTH] = {};
     int32_t m_nWriteIndex = 0;        // ring slot of the sample just stored; shared by both channels

@@ -48,7 +48,8 @@ void CDeEsser::Reset()
         m_aLevelOld[c] = 0;
         m_aBlockPeak[c] = 0;
     }
-    std::fill(std::begin(m_aDelay), std::end(m_aDelay), 0);
+    for (int32_t& nSample : m_aDelay)
+        nSample = 0;
     m_nBlockCount = 0;
     m_nFilterIndex = 0;
 }
