@@ -220,7 +220,8 @@ private:
 //   y[n] = x[n] + (((x[n-1] b1 + y[n-1] a1) + x[n-2] b2) + y[n-2] a2)
 // summed in that order. The last three inputs and outputs sit in three-slot
 // rings whose position the caller moves once per frame and shares among its
-// sections; a ring steps back by comparisons rather than remainders.
+// sections; a ring steps back through a table rather than by remainders or
+// comparisons, whose branches the compiler would repeat for each section.
 struct CBiquadCoefficients {
     double dFeedforward1; // b1
     double dFeedback1;    // a1
@@ -241,8 +242,8 @@ public:
     // The section's output for input x at slot i.
     double Step(double x, int32_t i, const CBiquadCoefficients& k)
     {
-        const int32_t i1 = i == 0 ? 2 : i - 1; // the previous value
-        const int32_t i2 = i == 2 ? 0 : i + 1; // the value before that
+        const int32_t i1 = PREVIOUS[i];        // the previous value
+        const int32_t i2 = BEFORE_PREVIOUS[i]; // the value before that
         m_aIn[i] = x;
         double t = m_aIn[i1] * k.dFeedforward1;
         t = t + m_aOut[i1] * k.dFeedback1;
@@ -256,6 +257,9 @@ public:
     bool IsBelow(double dBound) const { return AllBelow(m_aIn, dBound) && AllBelow(m_aOut, dBound); }
 
 private:
+    static constexpr int32_t PREVIOUS[SLOTS] = {2, 0, 1};
+    static constexpr int32_t BEFORE_PREVIOUS[SLOTS] = {1, 2, 0};
+
     double m_aIn[SLOTS] = {};
     double m_aOut[SLOTS] = {};
 };
