@@ -27,10 +27,11 @@ constexpr int32_t Clamp16(int32_t n)
 template <size_t STAGES>
 class CRestingSmoother {
 public:
-    void Reset()
+    // Every stage at dStart: silence, unless the effect starts elsewhere.
+    void Reset(double dStart = 0.0)
     {
         for (size_t k = 0; k < STAGES; ++k) {
-            m_aValue[k] = 0.0;
+            m_aValue[k] = dStart;
             m_aRest[k] = NOT_RESTING;
         }
     }
