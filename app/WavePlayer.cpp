@@ -2,11 +2,14 @@
 
 #include "app/MessageBox.h"
 
+#include <QAudioDevice>
 #include <QAudioOutput>
+#include <QAudioSink>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QMediaPlayer>
+#include <QMediaDevices>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -14,19 +17,56 @@
 namespace {
 
 const char* const MSG_UNDEFINED_ERROR = "未定義のエラーです";
+const char* const MSG_NO_SOUND_OUTPUT = "音声の出力先がないため、再生できません。";
+const char* const MSG_FILE_NOT_FOUND = "ファイルが見つからないため、再生できません。";
+const char* const MSG_CANNOT_OPEN = "ファイルを開けないため、再生できません。";
+const char* const MSG_CANNOT_READ = "ファイルを読み込めないため、再生できません。";
+const char* const MSG_CANNOT_PLAY = "このファイルは再生できません。";
 
 // A local WAV file is read in a few hundredths of a second. Should the player
 // take longer than this, playback goes ahead and the player reports later, by
 // its notice, while Stop already works.
 constexpr int LOAD_TIMEOUT_MS = 5000;
 
-uint32_t ErrorCode(QMediaPlayer::Error error)
+} // namespace
+
+QString PlayerErrorText(uint32_t nError)
 {
-    // Every failure needs a nonzero code, also one the player did not name.
-    return error == QMediaPlayer::NoError ? uint32_t(QMediaPlayer::ResourceError) : uint32_t(error);
+    switch (nError) {
+    case PLAYER_NO_SOUND_OUTPUT:
+        return QString::fromUtf8(MSG_NO_SOUND_OUTPUT);
+    case PLAYER_FILE_NOT_FOUND:
+        return QString::fromUtf8(MSG_FILE_NOT_FOUND);
+    case PLAYER_CANNOT_OPEN:
+        return QString::fromUtf8(MSG_CANNOT_OPEN);
+    case PLAYER_CANNOT_READ:
+        return QString::fromUtf8(MSG_CANNOT_READ);
+    case PLAYER_CANNOT_PLAY:
+        return QString::fromUtf8(MSG_CANNOT_PLAY);
+    default:
+        return QString::fromUtf8(MSG_UNDEFINED_ERROR);
+    }
 }
 
-} // namespace
+bool SoundOutputAvailable()
+{
+    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+    if (device.isNull())
+        return false;
+    // Opened for writing, with nothing written: no sound is made. On a thread
+    // of its own, because closing it runs an event loop, which here would
+    // take the user's clicks while Play is still being handled.
+    bool bAvailable = false;
+    const std::unique_ptr<QThread> pThread(QThread::create([&device, &bAvailable] {
+        QAudioSink sink(device, device.preferredFormat());
+        sink.start();
+        bAvailable = sink.error() == QAudio::NoError;
+        sink.stop();
+    }));
+    pThread->start();
+    pThread->wait();
+    return bAvailable;
+}
 
 CMediaNotifyEvent::CMediaNotifyEvent(uint32_t nDeviceId, uint32_t nError, const QString& strError)
     : QEvent(EventType()), m_nDeviceId(nDeviceId), m_nError(nError), m_strError(strError)
@@ -47,9 +87,20 @@ CWavePlayer::~CWavePlayer()
         Close();
 }
 
-uint32_t CWavePlayer::Play(QWidget* pNotify, const QString& strPath)
+uint32_t CWavePlayer::CheckOutput(QWidget* pNotify)
 {
     m_pNotify = pNotify;
+    if (SoundOutputAvailable())
+        return 0;
+    ShowError(PLAYER_NO_SOUND_OUTPUT, QString());
+    return PLAYER_NO_SOUND_OUTPUT;
+}
+
+uint32_t CWavePlayer::Play(QWidget* pNotify, const QString& strPath)
+{
+    if (const uint32_t nError = CheckOutput(pNotify))
+        return nError;
+    m_strPath = strPath;
     auto pPlayer = std::make_unique<QMediaPlayer>();
     auto pOutput = std::make_unique<QAudioOutput>();
     pPlayer->setAudioOutput(pOutput.get());
@@ -99,7 +150,7 @@ uint32_t CWavePlayer::WaitUntilLoaded(QMediaPlayer& player, QString& strError)
             break;
         case QMediaPlayer::NoMedia:
         case QMediaPlayer::InvalidMedia:
-            finish(ErrorCode(player.error()), player.errorString());
+            finish(Explain(player.error()), player.errorString());
             break;
         default:
             break;
@@ -110,10 +161,10 @@ uint32_t CWavePlayer::WaitUntilLoaded(QMediaPlayer& player, QString& strError)
     // the first report decides.
     QObject context;
     QObject::connect(&player, &QMediaPlayer::errorOccurred, &context,
-                     [&](QMediaPlayer::Error error, const QString& strText) { finish(ErrorCode(error), strText); });
+                     [&](QMediaPlayer::Error error, const QString& strText) { finish(Explain(error), strText); });
     QObject::connect(&player, &QMediaPlayer::mediaStatusChanged, &context, check);
     if (player.error() != QMediaPlayer::NoError)
-        finish(ErrorCode(player.error()), player.errorString());
+        finish(Explain(player.error()), player.errorString());
     check(player.mediaStatus());
     if (!bDone) {
         QTimer::singleShot(LOAD_TIMEOUT_MS, &loop, &QEventLoop::quit);
@@ -131,10 +182,35 @@ void CWavePlayer::WatchPlayback()
                          if (status == QMediaPlayer::EndOfMedia)
                              Notify(0, QString());
                          else if (status == QMediaPlayer::InvalidMedia)
-                             Notify(ErrorCode(pPlayer->error()), pPlayer->errorString());
+                             Notify(Explain(pPlayer->error()), pPlayer->errorString());
                      });
     QObject::connect(pPlayer, &QMediaPlayer::errorOccurred, pPlayer,
-                     [this](QMediaPlayer::Error error, const QString& strText) { Notify(ErrorCode(error), strText); });
+                     [this](QMediaPlayer::Error error, const QString& strText) { Notify(Explain(error), strText); });
+}
+
+// The player calls nearly every failure a resource error, whether the file
+// is missing or the sound server has gone away; the file and the output are
+// asked which it was.
+uint32_t CWavePlayer::Explain(QMediaPlayer::Error error) const
+{
+    switch (error) {
+    case QMediaPlayer::FormatError:
+        return PLAYER_CANNOT_PLAY;
+    case QMediaPlayer::NetworkError:
+        return PLAYER_CANNOT_READ;
+    case QMediaPlayer::AccessDeniedError:
+        return PLAYER_CANNOT_OPEN;
+    default:
+        break;
+    }
+    const QFileInfo file(m_strPath);
+    if (!file.exists())
+        return PLAYER_FILE_NOT_FOUND;
+    if (!file.isFile() || !file.isReadable())
+        return PLAYER_CANNOT_OPEN;
+    if (!SoundOutputAvailable())
+        return PLAYER_NO_SOUND_OUTPUT;
+    return PLAYER_CANNOT_PLAY;
 }
 
 // Only posts: the window handles the notice from its own event loop, where it
@@ -162,9 +238,9 @@ void CWavePlayer::Close()
         QCoreApplication::removePostedEvents(m_pNotify, CMediaNotifyEvent::EventType());
 }
 
-void CWavePlayer::ShowError(uint32_t nError, const QString& strError) const
+void CWavePlayer::ShowError(uint32_t nError, const QString& strDetail) const
 {
     if (nError == 0)
         return;
-    AppMessageBox(m_pNotify, strError.isEmpty() ? QString::fromUtf8(MSG_UNDEFINED_ERROR) : strError);
+    AppMessageBox(m_pNotify, PlayerErrorText(nError), strDetail);
 }
