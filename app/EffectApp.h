@@ -4,6 +4,7 @@
 // main dialog modally and ends when it closes.
 
 #include <QApplication>
+#include <QString>
 #include <QStringList>
 
 class CEffectApp : public QApplication {
@@ -12,14 +13,31 @@ class CEffectApp : public QApplication {
 public:
     CEffectApp(int& argc, char** argv);
 
-    // Runs the main dialog; the program ends with it.
-    void InitInstance();
+    // Runs the main dialog, with strFile chosen as a dropped file would be
+    // when it is not empty; the program ends with the dialog.
+    void InitInstance(const QString& strFile);
 };
 
-// What a command line hands the dialog as a drop: its arguments as absolute
-// paths. One file is taken like a single dropped file; more are ignored like
-// a drop of several.
-QStringList CommandLineFiles(const QStringList& astrArguments);
+// What a command line asks of the program.
+struct CCommandLine {
+    enum class EAction { Run, Help, Version, Usage };
+
+    EAction action = EAction::Run;
+    // The files it names, as absolute paths, in order. The program opens the
+    // first, as a single dropped file.
+    QStringList astrFiles;
+    // For Usage: what is wrong, in a line.
+    QString strError;
+};
+
+// Reads the arguments after the program's name. "--help" (or "-h") and
+// "--version" before "--" win over anything else; after "--" every word is a
+// file; any other word that starts with "-" is a mistake.
+CCommandLine ParseCommandLine(const QStringList& astrArguments);
+
+QString HelpText();
+QString UsageText();
+QString VersionText();
 
 // The look every window of the program shares: the dialog font for all text,
 // so that Japanese is drawn by the same face everywhere, and the program's

@@ -1,13 +1,20 @@
 // Draws the main dialog on the display and saves what the screen shows of it
 // as a PNG, for the documentation. Usage: kilnmoor-screenshot OUT.png [FILE]
+// Exits 0 only when the picture is the window.
 
 #include "app/EffectApp.h"
 #include "app/EffectDlg.h"
-
-#include <QScreen>
-#include <QTimer>
+#include "app/SignalCleanup.h"
+#include "app/WindowShot.h"
 
 #include <cstdio>
+
+namespace {
+
+// Time for the window system, and a window manager, to show the window.
+constexpr int SHOW_TIMEOUT_MS = 20000;
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -17,20 +24,20 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: kilnmoor-screenshot OUT.png [FILE]\n");
         return 2;
     }
+    RemoveTemporaryFilesOnSignals();
     SetUpApplication(app);
     CEffectDlg dlg;
-    dlg.OnDropFiles(CommandLineFiles(astrArguments.mid(2)));
+    dlg.OnDropFiles(ParseCommandLine(astrArguments.mid(2)).astrFiles);
     dlg.show();
+    QString strError;
+    const QImage image = GrabShownWindow(dlg, SHOW_TIMEOUT_MS, strError);
     int nResult = 1;
-    // Time for the window system to map and paint the window.
-    QTimer::singleShot(1500, &dlg, [&] {
-        const QRect rect = dlg.frameGeometry();
-        const QPixmap pixmap = dlg.screen()->grabWindow(0, rect.x(), rect.y(), rect.width(), rect.height());
-        nResult = pixmap.save(astrArguments[1], "PNG") ? 0 : 1;
-        if (nResult != 0)
-            std::fprintf(stderr, "kilnmoor-screenshot: cannot write %s\n", qPrintable(astrArguments[1]));
-        dlg.reject();
-    });
-    dlg.exec();
+    if (image.isNull())
+        std::fprintf(stderr, "kilnmoor-screenshot: %s\n", qPrintable(strError));
+    else if (!image.save(astrArguments[1], "PNG"))
+        std::fprintf(stderr, "kilnmoor-screenshot: cannot write %s\n", qPrintable(astrArguments[1]));
+    else
+        nResult = 0;
+    dlg.reject();
     return nResult;
 }

@@ -95,18 +95,55 @@ private Q_SLOTS:
         }
     }
 
-    void CommandLineFilesAreAbsolute()
+    // What kilnmoor makes of its arguments: files as absolute paths, help
+    // and version before anything else, "--" to end the options.
+    void CommandLine_data()
     {
+        using EAction = CCommandLine::EAction;
+        QTest::addColumn<QStringList>("astrArguments");
+        QTest::addColumn<int>("nAction");
+        QTest::addColumn<QStringList>("astrFiles");
+        QTest::newRow("nothing") << QStringList() << int(EAction::Run) << QStringList();
+        QTest::newRow("relative") << QStringList{QStringLiteral("歌.wav")} << int(EAction::Run)
+                                  << QStringList{QStringLiteral("HERE/歌.wav")};
+        QTest::newRow("absolute") << QStringList{QStringLiteral("/tmp/a.wav")} << int(EAction::Run)
+                                  << QStringList{QStringLiteral("/tmp/a.wav")};
+        QTest::newRow("two files") << QStringList{QStringLiteral("a.wav"), QStringLiteral("b.wav")} << int(EAction::Run)
+                                   << QStringList{QStringLiteral("HERE/a.wav"), QStringLiteral("HERE/b.wav")};
+        QTest::newRow("empty word") << QStringList{QString()} << int(EAction::Run) << QStringList();
+        QTest::newRow("help") << QStringList{QStringLiteral("--help")} << int(EAction::Help) << QStringList();
+        QTest::newRow("-h after a file") << QStringList{QStringLiteral("a.wav"), QStringLiteral("-h")}
+                                         << int(EAction::Help) << QStringList{QStringLiteral("HERE/a.wav")};
+        QTest::newRow("version") << QStringList{QStringLiteral("--version")} << int(EAction::Version) << QStringList();
+        QTest::newRow("help wins over a mistake")
+            << QStringList{QStringLiteral("--nonsense"), QStringLiteral("--help")} << int(EAction::Help)
+            << QStringList();
+        QTest::newRow("unknown option") << QStringList{QStringLiteral("--nonsense"), QStringLiteral("a.wav")}
+                                        << int(EAction::Usage) << QStringList{QStringLiteral("HERE/a.wav")};
+        QTest::newRow("after --") << QStringList{QStringLiteral("--"), QStringLiteral("--help"), QStringLiteral("-x")}
+                                  << int(EAction::Run)
+                                  << QStringList{QStringLiteral("HERE/--help"), QStringLiteral("HERE/-x")};
+        QTest::newRow("a lone dash is a name") << QStringList{QStringLiteral("-")} << int(EAction::Run)
+                                               << QStringList{QStringLiteral("HERE/-")};
+    }
+
+    void CommandLine()
+    {
+        QFETCH(QStringList, astrArguments);
+        QFETCH(int, nAction);
+        QFETCH(QStringList, astrFiles);
         QTemporaryDir dir;
         const QString strOld = QDir::currentPath();
         QVERIFY(QDir::setCurrent(dir.path()));
+        const CCommandLine commandLine = ParseCommandLine(astrArguments);
         const QString strHere = QDir::currentPath();
-        QCOMPARE(CommandLineFiles({}), QStringList());
-        QCOMPARE(CommandLineFiles({QStringLiteral("歌.wav")}), QStringList{strHere + QStringLiteral("/歌.wav")});
-        QCOMPARE(CommandLineFiles({QStringLiteral("/tmp/a.wav")}), QStringList{QStringLiteral("/tmp/a.wav")});
-        QCOMPARE(CommandLineFiles({QStringLiteral("a.wav"), QStringLiteral("b.wav")}).size(), 2);
-        QCOMPARE(CommandLineFiles({QString()}), QStringList());
         QVERIFY(QDir::setCurrent(strOld));
+        QCOMPARE(int(commandLine.action), nAction);
+        QCOMPARE(commandLine.astrFiles, astrFiles.replaceInStrings(QStringLiteral("HERE"), strHere));
+        if (nAction == int(CCommandLine::EAction::Usage))
+            QVERIFY(commandLine.strError.contains(QStringLiteral("--nonsense")));
+        if (nAction == int(CCommandLine::EAction::Run))
+            QVERIFY(commandLine.strError.isEmpty());
     }
 };
 
