@@ -4,7 +4,10 @@
 #include "app/Artwork.h"
 #include "app/DialogUnits.h"
 #include "app/MessageBox.h"
+#include "app/RenderTask.h"
 #include "app/SliderCtrl.h"
+#include "app/ToggleButton.h"
+#include "engine/Render.h"
 #include "engine/Texts.h"
 
 #include <QAction>
@@ -19,21 +22,37 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
+#include <QPointer>
+#include <QProgressBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QTemporaryFile>
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
 constexpr int SLIDER_RANGE = 100;
 constexpr int SLIDER_TICKS = 10;
+// A render shorter than this shows no progress bar; a longer one shows it,
+// brought up to date this often.
+constexpr int PROGRESS_DELAY_MS = 500;
+constexpr int PROGRESS_INTERVAL_MS = 100;
+constexpr int PROGRESS_STEPS = 1000;
 
 const char* const SOUND_FILE_FILTER = "ｻｳﾝﾄﾞﾌｧｲﾙ(*.wav)";
 const char* const MSG_NO_EFFECT = "「効果の種類」が選択されていません。";
 const char* const MSG_NO_OVERWRITE = "m(__)m:入力ファイルの上書きには対応していません。";
-const char* const MSG_NO_TEMP_FILE = "一時ファイルを作成できないため、試聴はできません。\n"
+const char* const MSG_NO_TEMP_FILE = "一時ファイルを作成できないため、効果をかけた試聴はできません。"
+                                     "BYPASS での試聴と保存はできます。\n"
                                      "一時フォルダ（TMPDIR、なければ /tmp）を確認してください。";
 const char* const TEMP_FILE_TEMPLATE = "~kwXXXXXX.wav";
 
@@ -61,6 +80,22 @@ QLineEdit* CreateLabelField(QWidget* pParent)
     return pEdit;
 }
 
+// Drops the effect list down under its field, as high as the template makes
+// it, where the style would open it as a menu over the field with room for
+// every entry, whatever the height.
+class CDropDownStyle final : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    int styleHint(StyleHint hint, const QStyleOption* pOption, const QWidget* pWidget,
+                  QStyleHintReturn* pReturn) const override
+    {
+        if (hint == SH_ComboBox_Popup)
+            return 0;
+        return QProxyStyle::styleHint(hint, pOption, pWidget, pReturn);
+    }
+};
+
 // The local files a drag carries.
 QStringList LocalFiles(const QMimeData* pMimeData)
 {
@@ -86,12 +121,6 @@ CEffectDlg::CEffectDlg(QWidget* pParent, const std::array<CEffectInfo, EFFECT_CO
 CEffectDlg::~CEffectDlg()
 {
     OnDestroy();
-}
-
-void CEffectDlg::CRenderMessages::OnMessage(uint32_t /*nId*/, const std::string& strText, const std::string& strDetail)
-{
-    // Paths come in the file system's own encoding.
-    AppMessageBox(m_pOwner, FromEngine(strText), QFile::decodeName(strDetail.c_str()));
 }
 
 // Dialog template 102: the items in tab order, at their positions in dialog
@@ -136,8 +165,7 @@ void CEffectDlg::CreateControls()
     m_sliderParam2->setGeometry(units.Rect(61, 57, 23, 106));
     m_sliderParam2->setEnabled(false);
 
-    m_checkBypass = new QPushButton(QStringLiteral("BYPASS"), this);
-    m_checkBypass->setCheckable(true);
+    m_checkBypass = new CToggleButton(QStringLiteral("BYPASS"), this);
     m_checkBypass->setGeometry(units.Rect(194, 61, 29, 14));
 
     m_buttonSave = new QPushButton(QStringLiteral("保存..."), this);
@@ -149,7 +177,9 @@ void CEffectDlg::CreateControls()
 
     m_comboEffect = new QComboBox(this);
     m_comboEffect->setGeometry(units.Rect(53, 33, 114, 154));
-    m_comboEffect->view()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* pDropDownStyle = new CDropDownStyle(m_comboEffect->style()->name());
+    pDropDownStyle->setParent(m_comboEffect);
+    m_comboEffect->setStyle(pDropDownStyle);
 
     m_sliderParam3 = new CSliderCtrl(this);
     m_sliderParam3->setGeometry(units.Rect(118, 57, 23, 106));
@@ -161,6 +191,15 @@ void CEffectDlg::CreateControls()
     m_editLabel2->setGeometry(units.Rect(61, 163, 51, 13));
     m_editLabel3 = CreateLabelField(this);
     m_editLabel3->setGeometry(units.Rect(118, 163, 51, 13));
+
+    // Between Play and Stop above and Save below, out of the tab order.
+    m_progressRender = new QProgressBar(this);
+    m_progressRender->setGeometry(units.Rect(173, 122, 50, 8));
+    m_progressRender->setRange(0, PROGRESS_STEPS);
+    m_progressRender->setTextVisible(false);
+    m_progressRender->hide();
+    m_renderTimer.setInterval(PROGRESS_INTERVAL_MS);
+    connect(&m_renderTimer, &QTimer::timeout, this, &CEffectDlg::OnRenderTimer);
 
     connect(m_editPath, &QLineEdit::textChanged, this, &CEffectDlg::OnChangeEditPath);
     connect(m_buttonFile, &QPushButton::clicked, this, &CEffectDlg::OnButtonFile);
@@ -174,10 +213,11 @@ void CEffectDlg::CreateControls()
 void CEffectDlg::OnInitDialog(const std::array<CEffectInfo, EFFECT_COUNT>& catalogue)
 {
     // The About entry lives in the dialog's context menu, on a right click on
-    // its background or the menu key.
+    // its background or the menu key, and answers the help key.
     const char* pszAbout = FindText(IDS_ABOUTBOX);
     if (pszAbout != nullptr && *pszAbout != '\0') {
         m_actionAbout = new QAction(QString::fromUtf8(pszAbout), this);
+        m_actionAbout->setShortcut(QKeySequence(Qt::Key_F1));
         connect(m_actionAbout, &QAction::triggered, this, &CEffectDlg::OnAbout);
         addAction(m_actionAbout);
         setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -212,12 +252,14 @@ void CEffectDlg::OnInitDialog(const std::array<CEffectInfo, EFFECT_COUNT>& catal
     // text uses.
     m_font = MakeFont(QString::fromUtf8(DIALOG_FONT_FAMILY), 14, ScreenDpiY());
     m_comboEffect->setFont(m_font);
-    // The list drops down to the template's height.
+    // The list drops down to the template's height, in whole entries, with
+    // a scroll bar only when they do not all fit.
     const CDialogUnits units = CDialogUnits::FromFont(font());
     const int nComboHeight = m_comboEffect->sizeHint().height();
     m_comboEffect->resize(m_comboEffect->width(), nComboHeight);
     const int nRowHeight = std::max(1, m_comboEffect->view()->sizeHintForRow(0));
-    m_comboEffect->setMaxVisibleItems(std::max(1, (units.Y(154) - nComboHeight) / nRowHeight));
+    const int nFrame = 2 * m_comboEffect->view()->frameWidth();
+    m_comboEffect->setMaxVisibleItems(std::max(1, (units.Y(154) - nComboHeight - nFrame) / nRowHeight));
 
     UpdateData(false);
 
@@ -237,18 +279,50 @@ void CEffectDlg::OnInitDialog(const std::array<CEffectInfo, EFFECT_COUNT>& catal
 // A unique name in the user's temporary folder. The file made for it stays,
 // empty, until the first render replaces it: a name given up in a folder
 // that everyone writes to could be taken by someone else before the render.
+// Without it, BYPASS still previews; the user hears why once the window is
+// up, and again from Play.
 void CEffectDlg::MakeTempPath()
 {
+    // Empty when the folder does not exist.
     const QString strDir = QDir::tempPath();
     if (!strDir.isEmpty()) {
         QTemporaryFile file(QDir(strDir).filePath(QString::fromUtf8(TEMP_FILE_TEMPLATE)));
         file.setAutoRemove(false);
         if (file.open()) {
             m_strTempPath = file.fileName();
+            m_tempFileOnSignal.Reset(ToEnginePath(m_strTempPath));
             return;
         }
+        m_strTempFileError = strDir + QStringLiteral(": ") + file.errorString();
+    } else {
+        m_strTempFileError = qEnvironmentVariable("TMPDIR", QStringLiteral("/tmp")) + QStringLiteral(": ")
+                             + QString::fromLocal8Bit(std::strerror(ENOENT));
     }
-    AppMessageBox(this, QString::fromUtf8(MSG_NO_TEMP_FILE));
+    m_bTempFileMessagePending = true;
+}
+
+// Made private at start-up, the file keeps its mode through every render.
+// Should it have gone meanwhile (a cleaner of the temporary folder), it is
+// made private again, not left to the render to create with the usual mode.
+void CEffectDlg::KeepTempFile()
+{
+    const int nFile = ::open(ToEnginePath(m_strTempPath).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (nFile >= 0)
+        ::close(nFile);
+}
+
+void CEffectDlg::ShowTempFileMessage()
+{
+    AppMessageBox(this, QString::fromUtf8(MSG_NO_TEMP_FILE), m_strTempFileError);
+}
+
+void CEffectDlg::showEvent(QShowEvent* pEvent)
+{
+    QDialog::showEvent(pEvent);
+    if (m_bTempFileMessagePending) {
+        m_bTempFileMessagePending = false;
+        QTimer::singleShot(0, this, &CEffectDlg::ShowTempFileMessage);
+    }
 }
 
 void CEffectDlg::UpdateData(bool bSaveAndValidate)
@@ -267,7 +341,7 @@ void CEffectDlg::UpdateData(bool bSaveAndValidate)
 
 void CEffectDlg::EnableWorkingGroup(bool bEnable)
 {
-    m_buttonPlay->setEnabled(bEnable && !m_strTempPath.isEmpty());
+    m_buttonPlay->setEnabled(bEnable);
     for (QWidget* pControl : std::initializer_list<QWidget*>{m_sliderParam1, m_sliderParam2, m_sliderParam3,
                                                              m_checkBypass, m_buttonSave, m_comboEffect})
         pControl->setEnabled(bEnable);
@@ -314,7 +388,8 @@ void CEffectDlg::OnButtonFile()
 
 void CEffectDlg::OnDropFiles(const QStringList& astrPaths)
 {
-    if (astrPaths.size() != 1)
+    // The file group is disabled while a render runs; so is dropping.
+    if (astrPaths.size() != 1 || m_pRender != nullptr)
         return;
     m_strPath = astrPaths.constFirst();
     UpdateData(false);
@@ -324,7 +399,7 @@ void CEffectDlg::OnDropFiles(const QStringList& astrPaths)
 
 void CEffectDlg::dragEnterEvent(QDragEnterEvent* pEvent)
 {
-    if (LocalFiles(pEvent->mimeData()).size() == 1)
+    if (m_pRender == nullptr && LocalFiles(pEvent->mimeData()).size() == 1)
         pEvent->acceptProposedAction();
 }
 
@@ -368,7 +443,63 @@ std::optional<int32_t> CEffectDlg::Render(const QString& strDest)
     pEffect->SetParam1(m_sliderParam1->GetPos(), SLIDER_RANGE);
     pEffect->SetParam2(m_sliderParam2->GetPos(), SLIDER_RANGE);
     pEffect->SetParam3(m_sliderParam3->GetPos(), SLIDER_RANGE);
-    return pEffect->ProcessFile(ToEnginePath(m_strPath), ToEnginePath(strDest), m_renderMessages);
+
+    // Only "終了" works while the render runs: it cancels the render and
+    // closes. The other controls come back as they were.
+    const QPointer<QWidget> pFocus = focusWidget();
+    std::vector<std::pair<QWidget*, bool>> aEnabled;
+    for (QWidget* pControl : std::initializer_list<QWidget*>{m_buttonStop, m_buttonPlay, m_buttonFile, m_editPath,
+                                                             m_sliderParam1, m_sliderParam2, m_checkBypass,
+                                                             m_buttonSave, m_comboEffect, m_sliderParam3}) {
+        aEnabled.emplace_back(pControl, pControl->isEnabled());
+        pControl->setEnabled(false);
+    }
+    // A modal box opened now would hold the render's end back until closed.
+    if (m_actionAbout != nullptr)
+        m_actionAbout->setEnabled(false);
+
+    CRenderTask task(*pEffect, ToEnginePath(m_strPath), ToEnginePath(strDest));
+    m_pRender = &task;
+    m_renderClock.start();
+    m_renderTimer.start();
+    const int32_t nResult = task.Run();
+    m_renderTimer.stop();
+    m_progressRender->hide();
+    m_pRender = nullptr;
+    if (nResult == RENDER_CANCELLED)
+        return nResult;
+
+    for (const auto& [pControl, bEnabled] : aEnabled)
+        pControl->setEnabled(bEnabled);
+    if (m_actionAbout != nullptr)
+        m_actionAbout->setEnabled(true);
+    if (pFocus != nullptr && pFocus->isEnabled())
+        pFocus->setFocus();
+    // As the render said them, over the dialog as it was before; paths come
+    // in the file system's own encoding.
+    for (const CRenderTask::CMessage& message : task.Messages())
+        AppMessageBox(this, FromEngine(message.strText), QFile::decodeName(message.strDetail.c_str()));
+    if (m_pDeferredNotice != nullptr) {
+        const std::unique_ptr<CMediaNotifyEvent> pNotice = std::move(m_pDeferredNotice);
+        OnMediaNotify(*pNotice);
+    }
+    return nResult;
+}
+
+void CEffectDlg::OnRenderTimer()
+{
+    if (m_pRender == nullptr || m_renderClock.elapsed() < PROGRESS_DELAY_MS)
+        return;
+    m_progressRender->setValue(static_cast<int>(m_pRender->Progress() * PROGRESS_STEPS));
+    m_progressRender->show();
+}
+
+void CEffectDlg::CancelRender()
+{
+    if (m_pRender == nullptr)
+        return;
+    m_pRender->Cancel();
+    m_pRender->Wait();
 }
 
 // The same file under another spelling (a relative path, a symbolic link)
@@ -401,11 +532,17 @@ void CEffectDlg::OnButtonPlay()
     // the file being played.
     if (m_player.IsOpen())
         OnButtonStop();
+    // Before any render: a preview that cannot be heard is not worth one.
+    if (m_player.CheckOutput(this) != 0)
+        return;
 
     QString strFile = m_strPath;
     if (!m_bBypass) {
-        if (m_strTempPath.isEmpty())
+        if (m_strTempPath.isEmpty()) {
+            ShowTempFileMessage();
             return;
+        }
+        KeepTempFile();
         const std::optional<int32_t> nResult = Render(m_strTempPath);
         if (!nResult || *nResult != 0)
             return;
@@ -426,7 +563,7 @@ void CEffectDlg::OnButtonPlay()
 void CEffectDlg::OnButtonStop()
 {
     m_player.Close();
-    m_buttonPlay->setEnabled(!m_strTempPath.isEmpty());
+    m_buttonPlay->setEnabled(true);
     EnableFileGroup(true);
     m_buttonStop->setEnabled(false);
     for (QWidget* pControl : std::initializer_list<QWidget*>{m_comboEffect, m_sliderParam1, m_sliderParam2,
@@ -444,6 +581,13 @@ void CEffectDlg::OnMediaNotify(const CMediaNotifyEvent& notice)
     // what plays now.
     if (m_player.IsOpen() && notice.m_nDeviceId != m_player.m_nDeviceId)
         return;
+    // A preview may go on under a Save; its end waits for the render's, so
+    // that the controls stay as the render has them.
+    if (m_pRender != nullptr) {
+        m_pDeferredNotice =
+            std::make_unique<CMediaNotifyEvent>(notice.m_nDeviceId, notice.m_nError, notice.m_strError);
+        return;
+    }
     OnButtonStop();
     m_player.ShowError(notice.m_nError, notice.m_strError);
 }
@@ -468,15 +612,17 @@ void CEffectDlg::OnOK()
 }
 
 // Every way of closing the dialog ends here: the end button, the close box,
-// Escape.
+// Escape. A render still running stops first and writes nothing.
 void CEffectDlg::done(int nResult)
 {
+    CancelRender();
     QDialog::done(nResult);
     OnDestroy();
 }
 
 void CEffectDlg::OnDestroy()
 {
+    CancelRender();
     m_effects.Release();
     RemoveTempFile();
 }
@@ -486,5 +632,6 @@ void CEffectDlg::RemoveTempFile()
 {
     if (!m_strTempPath.isEmpty())
         QFile::remove(m_strTempPath);
+    m_tempFileOnSignal.Reset();
     m_strTempPath.clear();
 }

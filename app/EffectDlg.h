@@ -4,22 +4,27 @@
 // hear the result and save a rendered copy. The dialog owns the effect
 // objects for its whole life and starts every render.
 
+#include "app/SignalCleanup.h"
 #include "app/WavePlayer.h"
 #include "catalogue/Catalogue.h"
-#include "engine/RenderObserver.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QIcon>
 #include <QString>
+#include <QTimer>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 class QAction;
 class QComboBox;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
+class CRenderTask;
 class CSliderCtrl;
 
 class CEffectDlg : public QDialog {
@@ -47,6 +52,8 @@ public:
     QPushButton* m_buttonFile = nullptr;
     // The controls the dialog only sets up once or writes to.
     QPushButton* m_buttonOK = nullptr;
+    // Shown under Play and Stop while a render has been running for a while.
+    QProgressBar* m_progressRender = nullptr;
     QLineEdit* m_editLabel1 = nullptr;
     QLineEdit* m_editLabel2 = nullptr;
     QLineEdit* m_editLabel3 = nullptr;
@@ -54,8 +61,8 @@ public:
 
     QString m_strPath;
     bool m_bBypass = false;
-    // Where Play renders to: made once at start-up, empty when no name could
-    // be had, which leaves Play disabled.
+    // Where Play renders to: made once at start-up, empty when no file could
+    // be made there, which leaves only BYPASS to preview.
     QString m_strTempPath;
     CEffectArray m_effects;
     CWavePlayer m_player;
@@ -76,11 +83,14 @@ protected:
     void EnableFileGroup(bool bEnable);
 
     // Runs the selected effect over m_strPath into strDest with the slider
-    // positions as its parameters. Returns the render's result, or nullopt
-    // when no effect is selected (the user has been told).
+    // positions as its parameters, on a thread of its own while the dialog
+    // stays drawn with only "終了" to press. Returns the render's result once
+    // its messages have been shown, or nullopt when no effect is selected
+    // (the user has been told). RENDER_CANCELLED means the dialog has closed.
     std::optional<int32_t> Render(const QString& strDest);
 
     void done(int nResult) override;
+    void showEvent(QShowEvent* pEvent) override;
     void customEvent(QEvent* pEvent) override;
     void dragEnterEvent(QDragEnterEvent* pEvent) override;
     void dropEvent(QDropEvent* pEvent) override;
@@ -102,6 +112,11 @@ private:
     void OnDestroy();
     void MakeTempPath();
     void RemoveTempFile();
+    void KeepTempFile();
+    void ShowTempFileMessage();
+    void OnRenderTimer();
+    // Ends a render still running, writing nothing, before the dialog goes.
+    void CancelRender();
 
     // The effect of the current list entry; tells the user and returns
     // nullptr when there is none.
@@ -109,16 +124,16 @@ private:
     void SetLabels(const CEffectInfo& info);
     bool IsSourceFile(const QString& strPath) const;
 
-    // Render failures, as message boxes over the dialog.
-    class CRenderMessages final : public IRenderObserver {
-    public:
-        explicit CRenderMessages(QWidget* pOwner) : m_pOwner(pOwner) {}
-        void OnMessage(uint32_t nId, const std::string& strText, const std::string& strDetail) override;
-
-    private:
-        QWidget* m_pOwner;
-    };
-
     const std::array<CEffectInfo, EFFECT_COUNT> m_catalogue;
-    CRenderMessages m_renderMessages{this};
+    // The preview file, removed should a signal end the program.
+    CRemoveOnSignal m_tempFileOnSignal;
+    // Why no preview file could be made, shown once the window is.
+    QString m_strTempFileError;
+    bool m_bTempFileMessagePending = false;
+    // The render running now, if any; it lives in Render().
+    CRenderTask* m_pRender = nullptr;
+    QElapsedTimer m_renderClock;
+    QTimer m_renderTimer;
+    // The end of a preview that came while a render ran.
+    std::unique_ptr<CMediaNotifyEvent> m_pDeferredNotice;
 };

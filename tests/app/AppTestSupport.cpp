@@ -1,9 +1,15 @@
 #include "tests/app/AppTestSupport.h"
 
+#include "app/SliderCtrl.h"
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 
+#include <chrono>
+#include <sys/stat.h>
 #include <utility>
 
 namespace kilnmoor::apptest {
@@ -25,21 +31,63 @@ private:
     size_t m_nSlot;
 };
 
-template <size_t N>
+// Passes samples through and waits at g_gate's sample.
+class CGatedStandIn : public CStandIn {
+public:
+    using CStandIn::CStandIn;
+
+    void Reset() override { m_nSamples = 0; }
+
+    void ProcessSample() override
+    {
+        if (m_nSamples++ != g_gate.nHoldAt)
+            return;
+        g_gate.renderThread = std::this_thread::get_id();
+        g_gate.bHeld = true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!g_gate.bOpen && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+private:
+    int64_t m_nSamples = 0;
+};
+
+template <typename T, size_t N>
 CEffect* CreateStandIn()
 {
-    return new CStandIn(N);
+    return new T(N);
 }
 
-template <size_t... N>
+template <typename T, size_t... N>
 constexpr std::array<CEffect* (*)(), EFFECT_COUNT> StandInFactories(std::index_sequence<N...>)
 {
-    return {CreateStandIn<N>...};
+    return {CreateStandIn<T, N>...};
+}
+
+template <typename T>
+std::array<CEffectInfo, EFFECT_COUNT> CatalogueOf()
+{
+    static constexpr std::array<CEffect* (*)(), EFFECT_COUNT> s_apfnStandIns =
+        StandInFactories<T>(std::make_index_sequence<EFFECT_COUNT>());
+    std::array<CEffectInfo, EFFECT_COUNT> catalogue = EffectCatalogue();
+    for (size_t nSlot = 0; nSlot < EFFECT_COUNT; ++nSlot)
+        catalogue[nSlot].pfnCreate = s_apfnStandIns[nSlot];
+    return catalogue;
 }
 
 } // namespace
 
 std::array<int, EFFECT_COUNT> g_anDeleted{};
+CRenderGate g_gate;
+
+void CRenderGate::Close(int64_t nSample)
+{
+    bOpen = false;
+    bHeld = false;
+    renderThread = std::thread::id();
+    nHoldAt = nSample;
+}
 
 QString CTestDlg::ChooseSourceFile()
 {
@@ -70,11 +118,15 @@ void CModalWatcher::Poll()
         CShownBox shown;
         shown.strTitle = pBox->windowTitle();
         shown.strText = pBox->text();
+        shown.strDetail = pBox->informativeText();
         shown.icon = pBox->icon();
         shown.nButtons = pBox->buttons().size();
         shown.bOkButton = pBox->button(QMessageBox::Ok) != nullptr;
         shown.pParent = pBox->parentWidget();
+        shown.bParentVisible = shown.pParent != nullptr && shown.pParent->isVisible();
         shown.bModal = pBox->isModal();
+        if (m_onBox)
+            m_onBox(shown);
         m_boxes.push_back(shown);
         if (QAbstractButton* pOk = pBox->button(QMessageBox::Ok))
             pOk->click();
@@ -97,13 +149,26 @@ void CModalWatcher::Poll()
 
 std::array<CEffectInfo, EFFECT_COUNT> StandInCatalogue()
 {
-    static constexpr std::array<CEffect* (*)(), EFFECT_COUNT> s_apfnStandIns =
-        StandInFactories(std::make_index_sequence<EFFECT_COUNT>());
-    std::array<CEffectInfo, EFFECT_COUNT> catalogue = EffectCatalogue();
-    for (size_t nSlot = 0; nSlot < EFFECT_COUNT; ++nSlot) {
-        catalogue[nSlot].pfnCreate = s_apfnStandIns[nSlot];
-    }
-    return catalogue;
+    return CatalogueOf<CStandIn>();
+}
+
+void WhenHeld(QObject* pContext, std::function<void()> check)
+{
+    auto* pTimer = new QTimer(pContext);
+    QObject::connect(pTimer, &QTimer::timeout, pContext, [pTimer, check = std::move(check)] {
+        if (!g_gate.bHeld)
+            return;
+        pTimer->stop();
+        pTimer->deleteLater();
+        check();
+        g_gate.Open();
+    });
+    pTimer->start(10);
+}
+
+std::array<CEffectInfo, EFFECT_COUNT> GatedCatalogue()
+{
+    return CatalogueOf<CGatedStandIn>();
 }
 
 QByteArray ReadBytes(const QString& strPath)
@@ -114,11 +179,44 @@ QByteArray ReadBytes(const QString& strPath)
     return file.readAll();
 }
 
+int FileMode(const QString& strPath)
+{
+    struct stat status {};
+    if (stat(QFile::encodeName(strPath).constData(), &status) != 0)
+        return -1;
+    return static_cast<int>(status.st_mode & 07777);
+}
+
 void WriteBytes(const QString& strPath, const QByteArray& bytes)
 {
     QFile file(strPath);
     QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(strPath));
     QCOMPARE(file.write(bytes), bytes.size());
+}
+
+const QList<bool> PLAYING = {true, true, false, false, false, false, false, false, false, false, false};
+const QList<bool> IDLE = {true, false, true, true, true, true, true, true, true, true, true};
+const QList<bool> RENDERING = {true, false, false, false, false, false, false, false, false, false, false};
+
+QList<bool> Enabled(const CEffectDlg& dlg)
+{
+    QList<bool> abEnabled;
+    for (const QWidget* pControl : std::initializer_list<const QWidget*>{
+             dlg.m_buttonOK, dlg.m_buttonStop, dlg.m_buttonPlay, dlg.m_buttonFile, dlg.m_editPath,
+             dlg.m_sliderParam1, dlg.m_sliderParam2, dlg.m_checkBypass, dlg.m_buttonSave, dlg.m_comboEffect,
+             dlg.m_sliderParam3})
+        abEnabled.append(pControl->isEnabled());
+    return abEnabled;
+}
+
+bool IsPlaying(const CEffectDlg& dlg)
+{
+    return Enabled(dlg) == PLAYING && dlg.m_player.IsOpen();
+}
+
+bool IsIdle(const CEffectDlg& dlg)
+{
+    return Enabled(dlg) == IDLE && !dlg.m_player.IsOpen();
 }
 
 QStringList EntryTexts(const QComboBox* pCombo)

@@ -17,7 +17,9 @@
 #include <QtTest>
 
 #include <array>
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace kilnmoor::apptest {
@@ -43,10 +45,13 @@ protected:
 struct CShownBox {
     QString strTitle;
     QString strText;
+    // The informative text under the text.
+    QString strDetail;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     qsizetype nButtons = 0;
     bool bOkButton = false;
     QWidget* pParent = nullptr;
+    bool bParentVisible = false;
     bool bModal = false;
 };
 
@@ -58,6 +63,8 @@ public:
     CModalWatcher();
 
     std::vector<CShownBox> m_boxes;
+    // Called with each message box while it is still shown.
+    std::function<void(const CShownBox&)> m_onBox;
     std::vector<std::function<void(QWidget*)>> m_handlers;
     int m_nUnexpected = 0;
 
@@ -74,11 +81,53 @@ extern std::array<int, EFFECT_COUNT> g_anDeleted;
 // texts, passes samples through and counts its deletion.
 std::array<CEffectInfo, EFFECT_COUNT> StandInCatalogue();
 
+// Holds a render at one of its samples until the test lets it go on, so that
+// a test can look at the dialog while a render runs.
+struct CRenderGate {
+    // The sample (counted from 0) that waits; -1 for none.
+    std::atomic<int64_t> nHoldAt{-1};
+    std::atomic<bool> bOpen{false};
+    // Set once a render waits at the gate; the thread it renders on is then
+    // in renderThread.
+    std::atomic<bool> bHeld{false};
+    std::thread::id renderThread;
+
+    // Closes the gate at sample nSample for the next render.
+    void Close(int64_t nSample);
+    void Open() { bOpen = true; }
+};
+extern CRenderGate g_gate;
+
+// Once a render waits at g_gate, runs check on the test's thread (from its
+// event loop, which runs while the dialog renders), then opens the gate. Set
+// up before the click that starts the render.
+void WhenHeld(QObject* pContext, std::function<void()> check);
+
+// The stand-in catalogue with g_gate in every effect's sample path. A render
+// held for a minute goes on by itself, so that a failed test cannot hang.
+std::array<CEffectInfo, EFFECT_COUNT> GatedCatalogue();
+
 QByteArray ReadBytes(const QString& strPath);
+// The permission bits of a file (mode & 07777), or -1 when it has none.
+int FileMode(const QString& strPath);
 void WriteBytes(const QString& strPath, const QByteArray& bytes);
 
 // The list entries, in order.
 QStringList EntryTexts(const QComboBox* pCombo);
+
+// Every control the user can work, in tab order ("終了", Stop, Play, File,
+// the path, the left and middle sliders, BYPASS, Save, the list, the right
+// slider), with whether it is enabled.
+QList<bool> Enabled(const CEffectDlg& dlg);
+// In that order: only "終了" and Stop while playing; everything but Stop when
+// idle with a file chosen; only "終了" while a render runs.
+extern const QList<bool> PLAYING;
+extern const QList<bool> IDLE;
+extern const QList<bool> RENDERING;
+
+// Playing, or idle with a file chosen, as the controls and the player say.
+bool IsPlaying(const CEffectDlg& dlg);
+bool IsIdle(const CEffectDlg& dlg);
 
 } // namespace kilnmoor::apptest
 

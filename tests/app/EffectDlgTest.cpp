@@ -6,19 +6,25 @@
 #include "engine/Texts.h"
 #include "tests/app/AppTestSupport.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <cmath>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace kilnmoor::apptest;
 
@@ -77,6 +83,33 @@ bool Drop(CEffectDlg& dlg, const QStringList& astrPaths, QWidget* pTarget = null
     QDropEvent drop(QPointF(point), Qt::CopyAction, &mimeData, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(pTarget, &drop);
     return enter.isAccepted();
+}
+
+// How far apart two pictures of the same size look: the mean difference in
+// luminance of their pixels, 0 to 255.
+double LuminanceDistance(const QImage& a, const QImage& b)
+{
+    double dSum = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x)
+            dSum += std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y)));
+    }
+    return dSum / (a.width() * a.height());
+}
+
+// A path of exactly nBytes as the Japanese code page counts them (ASCII and
+// half-width katakana one byte each, other Japanese characters two) in
+// strDir: half-width katakana, then kanji, then ASCII to make up the rest.
+QString PathOfLength(const QString& strDir, int nBytes)
+{
+    const QString strFixed = strDir + QStringLiteral("/ｻﾝﾌﾟﾙ") + QStringLiteral(".wav");
+    if (strDir.toUtf8().size() != strDir.size())
+        return QString();
+    const int nRest = nBytes - static_cast<int>(strFixed.size());
+    if (nRest < 2)
+        return QString();
+    return strDir + QStringLiteral("/ｻﾝﾌﾟﾙ") + QString(nRest / 2, QChar(0x97F3)) + QString(nRest % 2, QLatin1Char('x'))
+           + QStringLiteral(".wav");
 }
 
 } // namespace
@@ -195,11 +228,85 @@ private Q_SLOTS:
             }
             pPrevious = item.pControl;
         }
+        // The progress bar, hidden but for long renders, sits between Play and
+        // Stop above and Save below, on no other control.
+        const QRect progress = dlg.m_progressRender->geometry();
+        QCOMPARE(progress, units.Rect(173, 122, 50, 8));
+        QVERIFY(!dlg.m_progressRender->isVisible());
+        QVERIFY(dlg.rect().contains(progress));
+        for (const auto& item : aItems) {
+            if (item.pControl != dlg.m_comboEffect)
+                QVERIFY(!item.rect.intersects(progress));
+        }
+
         const QLabel* pStatic = dlg.findChild<QLabel*>();
         QVERIFY(pStatic != nullptr);
         QCOMPARE(pStatic->text(), QStringLiteral("効果の種類："));
         QCOMPARE(pStatic->geometry(), units.Rect(7, 34, 39, 8));
         QVERIFY(pStatic->fontMetrics().horizontalAdvance(pStatic->text()) <= pStatic->width());
+    }
+
+    // BYPASS pressed in looks unlike BYPASS out at a glance, enabled or not,
+    // and keeps its place and size.
+    void BypassLooksPressed()
+    {
+        auto pDlg = MakeDialog(EffectCatalogue());
+        QVERIFY(pDlg);
+        QPushButton* pBypass = pDlg->m_checkBypass;
+        const QRect rect = pBypass->geometry();
+        for (const bool bEnabled : {true, false}) {
+            pBypass->setEnabled(bEnabled);
+            pBypass->setChecked(false);
+            const QImage off = pBypass->grab().toImage();
+            pBypass->setChecked(true);
+            const QImage on = pBypass->grab().toImage();
+            QCOMPARE(pBypass->geometry(), rect);
+            QCOMPARE(on.size(), off.size());
+            const double dDistance = LuminanceDistance(on, off);
+            QVERIFY2(dDistance >= 64, qPrintable(QStringLiteral("enabled %1: %2").arg(bEnabled).arg(dDistance)));
+            QCOMPARE(pBypass->text(), QStringLiteral("BYPASS"));
+        }
+    }
+
+    // The effect list drops down under its field to the template's height,
+    // in whole entries, with a scroll bar only when they do not all fit.
+    void EffectListDropsDown_data()
+    {
+        QTest::addColumn<int>("nEntries");
+        QTest::newRow("every effect") << int(EFFECT_COUNT);
+        QTest::newRow("three entries") << 3;
+    }
+
+    void EffectListDropsDown()
+    {
+        QFETCH(int, nEntries);
+        auto pDlg = MakeDialog(EffectCatalogue());
+        QVERIFY(pDlg);
+        QComboBox* pCombo = pDlg->m_comboEffect;
+        while (pCombo->count() > nEntries)
+            pCombo->removeItem(pCombo->count() - 1);
+        const CDialogUnits units = CDialogUnits::FromFont(DialogFont());
+        const int nListHeight = units.Y(154) - pCombo->height();
+
+        pCombo->showPopup();
+        QAbstractItemView* pView = pCombo->view();
+        QWidget* pPopup = pView->window();
+        QTRY_VERIFY(pPopup->isVisible());
+        const int nRow = pView->visualRect(pView->model()->index(0, 0)).height();
+        QVERIFY(nRow > 0);
+        const int nNeeded = nEntries * nRow + (pPopup->height() - pView->viewport()->height());
+        const bool bAllFit = nNeeded <= nListHeight;
+        QVERIFY2(pPopup->height() <= nListHeight, qPrintable(QString::number(pPopup->height())));
+        QCOMPARE(pView->verticalScrollBar()->isVisible(), !bAllFit);
+        if (bAllFit)
+            QCOMPARE(pPopup->height(), nNeeded);
+        else
+            QVERIFY(pPopup->height() > nListHeight - nRow);
+        // Under the field, not over it.
+        QVERIFY(pPopup->geometry().top() >= pCombo->mapToGlobal(QPoint(0, pCombo->height())).y() - 1);
+        pCombo->hidePopup();
+        // Fifteen entries do not fit the template's height in this font.
+        QVERIFY(nEntries < int(EFFECT_COUNT) || !bAllFit);
     }
 
     // Every effect's slider labels fit their fields.
@@ -422,35 +529,153 @@ private Q_SLOTS:
     }
 
     // The engine's explanation of a failed render comes as the program's
-    // message box over the dialog, and the chosen file is left alone.
+    // message box over the dialog: the fixed text, and under it the file and
+    // the reason. The chosen file is left alone.
+    void RenderErrorsAreShown_data()
+    {
+        QTest::addColumn<QString>("strSource");
+        QTest::addColumn<QString>("strTarget");
+        QTest::addColumn<uint32_t>("nId");
+        QTest::addColumn<QString>("strDetail");
+        QTest::newRow("not a sound") << QStringLiteral("memo.wav") << QStringLiteral("kept.wav") << ERROR_NOT_WAVE
+                                     << QStringLiteral("memo.wav: not a RIFF file of form WAVE");
+        QTest::newRow("no source") << QStringLiteral("gone.wav") << QStringLiteral("kept.wav") << ERROR_OPEN_SOURCE
+                                   << QStringLiteral("gone.wav: No such file or directory");
+        QTest::newRow("no folder") << QStringLiteral("memo.wav") << QStringLiteral("無い/kept.wav")
+                                   << ERROR_CREATE_DEST << QStringLiteral("無い/kept.wav: No such file or directory");
+    }
+
     void RenderErrorsAreShown()
     {
+        QFETCH(QString, strSource);
+        QFETCH(QString, strTarget);
+        QFETCH(uint32_t, nId);
+        QFETCH(QString, strDetail);
         auto pDlg = MakeDialog(EffectCatalogue());
         QVERIFY(pDlg);
         CTestDlg& dlg = *pDlg;
         CModalWatcher watcher;
-        const QString strText = Path(QStringLiteral("memo.wav"));
-        WriteBytes(strText, QByteArrayLiteral("just some notes, not a sound\n"));
-        const QString strTarget = Path(QStringLiteral("kept.wav"));
-        WriteBytes(strTarget, QByteArrayLiteral("previous contents"));
-        dlg.OnDropFiles({strText});
+        bool bIdleUnderTheBox = false;
+        watcher.m_onBox = [&](const CShownBox&) { bIdleUnderTheBox = AllEnabled(WorkingGroup(dlg), true); };
+        WriteBytes(Path(QStringLiteral("memo.wav")), QByteArrayLiteral("just some notes, not a sound\n"));
+        QFile::remove(Path(QStringLiteral("gone.wav")));
+        WriteBytes(Path(QStringLiteral("kept.wav")), QByteArrayLiteral("previous contents"));
+        dlg.OnDropFiles({Path(strSource)});
         dlg.m_comboEffect->setCurrentIndex(5);
-        dlg.m_astrSaveAnswers = {strTarget};
+        dlg.m_astrSaveAnswers = {Path(strTarget)};
         dlg.m_buttonSave->click();
 
         QCOMPARE(watcher.m_boxes.size(), size_t{1});
         const CShownBox& box = watcher.m_boxes[0];
-        QCOMPARE(box.strText, QStringLiteral("このﾌｧｲﾙに波形ﾃﾞｰﾀはありません。"));
+        QCOMPARE(box.strText, QString::fromStdString(ErrorText(nId)));
+        QCOMPARE(box.strDetail, Path(strDetail));
+        QVERIFY(bIdleUnderTheBox);
         QCOMPARE(box.strTitle, QStringLiteral("Kilnmoor"));
         QCOMPARE(box.icon, QMessageBox::Warning);
         QCOMPARE(box.nButtons, 1);
         QVERIFY(box.bOkButton);
         QCOMPARE(box.pParent, static_cast<QWidget*>(&dlg));
         QVERIFY(box.bModal);
-        QCOMPARE(ReadBytes(strTarget), QByteArrayLiteral("previous contents"));
+        QCOMPARE(ReadBytes(Path(QStringLiteral("kept.wav"))), QByteArrayLiteral("previous contents"));
+        QVERIFY(!QFile::exists(Path(QStringLiteral("無い"))));
         // The dialog carries on as it was.
         QVERIFY(AllEnabled(WorkingGroup(dlg), true));
-        QCOMPARE(dlg.m_strPath, strText);
+        QCOMPARE(dlg.m_strPath, Path(strSource));
+    }
+
+    // Saving over a file keeps its permissions, a private one private.
+    void SaveKeepsTheModeOfAReplacedFile_data()
+    {
+        QTest::addColumn<int>("nMode");
+        QTest::newRow("0600") << 0600;
+        QTest::newRow("0640") << 0640;
+        QTest::newRow("0604") << 0604;
+        QTest::newRow("0755") << 0755;
+    }
+
+    void SaveKeepsTheModeOfAReplacedFile()
+    {
+        QFETCH(int, nMode);
+        auto pDlg = MakeDialogWithSample(EffectCatalogue());
+        QVERIFY(pDlg);
+        CTestDlg& dlg = *pDlg;
+        CModalWatcher watcher;
+        const QString strTarget = Path(QStringLiteral("mode.wav"));
+        WriteBytes(strTarget, QByteArrayLiteral("previous contents"));
+        QCOMPARE(chmod(QFile::encodeName(strTarget).constData(), static_cast<mode_t>(nMode)), 0);
+        dlg.m_astrSaveAnswers = {strTarget};
+        dlg.m_buttonSave->click();
+        QCOMPARE(watcher.m_boxes.size(), size_t{0});
+        QVERIFY(ReadBytes(strTarget).startsWith("RIFF"));
+        QCOMPARE(FileMode(strTarget), nMode);
+    }
+
+    // However a path arrives (the file dialog, a drop, the command line),
+    // the same rule measures it: at most 127 bytes in the Japanese code page,
+    // so a Japanese path longer than that in UTF-8 is still taken. The save
+    // target is measured the same way.
+    void PathsAreMeasuredInTheJapaneseCodePage_data()
+    {
+        QTest::addColumn<QString>("strWay");
+        QTest::addColumn<int>("nBytes");
+        for (const char* pszWay : {"file dialog", "drop", "command line", "save target"}) {
+            QTest::addRow("%s, 127 bytes", pszWay) << QString::fromLatin1(pszWay) << 127;
+            QTest::addRow("%s, 128 bytes", pszWay) << QString::fromLatin1(pszWay) << 128;
+        }
+    }
+
+    void PathsAreMeasuredInTheJapaneseCodePage()
+    {
+        QFETCH(QString, strWay);
+        QFETCH(int, nBytes);
+        const QString strLong = PathOfLength(m_dir.path(), nBytes);
+        if (strLong.isEmpty())
+            QSKIP("The temporary folder's path is too long to build the paths in.");
+        QVERIFY(strLong.toUtf8().size() > 127);
+        QFile::remove(strLong);
+        const QString strSample = QStringLiteral(KILNMOOR_SOURCE_DIR "/examples/demo.wav");
+        const QString strShort = Path(QStringLiteral("short.wav"));
+        QFile::remove(strShort);
+        const bool bLongTarget = strWay == QStringLiteral("save target");
+        if (!bLongTarget)
+            QVERIFY(QFile::copy(strSample, strLong));
+        else
+            QVERIFY(QFile::copy(strSample, strShort));
+        const QString strSource = bLongTarget ? strShort : strLong;
+        const QString strTarget = bLongTarget ? strLong : Path(QStringLiteral("saved.wav"));
+        QFile::remove(strTarget);
+
+        auto pDlg = MakeDialog(EffectCatalogue());
+        QVERIFY(pDlg);
+        CTestDlg& dlg = *pDlg;
+        CModalWatcher watcher;
+        if (strWay == QStringLiteral("file dialog")) {
+            dlg.m_astrSourceAnswers = {strSource};
+            dlg.m_buttonFile->click();
+        } else if (strWay == QStringLiteral("drop")) {
+            QVERIFY(Drop(dlg, {strSource}));
+        } else {
+            // As kilnmoor takes its argument, relative to where it starts.
+            const QString strOld = QDir::currentPath();
+            QVERIFY(QDir::setCurrent(m_dir.path()));
+            const CCommandLine commandLine = ParseCommandLine({QFileInfo(strSource).fileName()});
+            QVERIFY(QDir::setCurrent(strOld));
+            QCOMPARE(commandLine.astrFiles, QStringList{strSource});
+            dlg.OnDropFiles(commandLine.astrFiles);
+        }
+        QCOMPARE(dlg.m_strPath, strSource);
+        dlg.m_astrSaveAnswers = {strTarget};
+        dlg.m_buttonSave->click();
+
+        if (nBytes <= 127) {
+            QCOMPARE(watcher.m_boxes.size(), size_t{0});
+            QCOMPARE(ReadBytes(strTarget).size(), ReadBytes(strSample).size());
+        } else {
+            QCOMPARE(watcher.m_boxes.size(), size_t{1});
+            QCOMPARE(watcher.m_boxes[0].strText, QString::fromStdString(ErrorText(ERROR_PATH_TOO_LONG)));
+            QVERIFY(watcher.m_boxes[0].strDetail.startsWith(strLong + QStringLiteral(": 128")));
+            QVERIFY(!QFile::exists(strTarget));
+        }
     }
 
     // Each effect is deleted exactly once, whichever way the dialog closes,

@@ -1,5 +1,7 @@
 // Hearing the result: Play, Stop, BYPASS and the end of playback, played for
 // real through the machine's sound server, and the temporary preview file.
+// Without a sound output there is nothing to test here (NoSoundTest covers
+// that case); ./test.sh provides one.
 
 #include "app/SliderCtrl.h"
 #include "engine/Texts.h"
@@ -16,8 +18,10 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <thread>
 
 using namespace kilnmoor::apptest;
 
@@ -69,31 +73,9 @@ std::vector<QWidget*> WorkingGroup(const CEffectDlg& dlg)
             dlg.m_checkBypass, dlg.m_buttonSave,  dlg.m_comboEffect};
 }
 
-// Every control the user can work, with whether it is enabled.
-QList<bool> Enabled(const CEffectDlg& dlg)
+bool AllEnabled(const std::vector<QWidget*>& apControls)
 {
-    QList<bool> abEnabled;
-    for (const QWidget* pControl : std::initializer_list<const QWidget*>{
-             dlg.m_buttonOK, dlg.m_buttonStop, dlg.m_buttonPlay, dlg.m_buttonFile, dlg.m_editPath,
-             dlg.m_sliderParam1, dlg.m_sliderParam2, dlg.m_checkBypass, dlg.m_buttonSave, dlg.m_comboEffect,
-             dlg.m_sliderParam3})
-        abEnabled.append(pControl->isEnabled());
-    return abEnabled;
-}
-
-// In the order of Enabled(): only "終了" and Stop while playing; everything
-// but Stop when idle with a file chosen.
-const QList<bool> PLAYING = {true, true, false, false, false, false, false, false, false, false, false};
-const QList<bool> IDLE = {true, false, true, true, true, true, true, true, true, true, true};
-
-bool IsPlaying(const CEffectDlg& dlg)
-{
-    return Enabled(dlg) == PLAYING && dlg.m_player.IsOpen();
-}
-
-bool IsIdle(const CEffectDlg& dlg)
-{
-    return Enabled(dlg) == IDLE && !dlg.m_player.IsOpen();
+    return std::all_of(apControls.begin(), apControls.end(), [](const QWidget* p) { return p->isEnabled(); });
 }
 
 } // namespace
@@ -133,6 +115,8 @@ private Q_SLOTS:
     {
         QVERIFY(m_dir.isValid());
         const QByteArray sink = qgetenv("KILNMOOR_TEST_SINK");
+        if (sink.isEmpty() && !SoundOutputAvailable())
+            QSKIP("No sound output on this machine; ./test.sh runs these tests with a sound server of its own.");
         const QAudioDevice output = QMediaDevices::defaultAudioOutput();
         qInfo("Playing to %s (%s)", output.id().constData(), qPrintable(output.description()));
         if (!sink.isEmpty())
@@ -173,7 +157,7 @@ private Q_SLOTS:
     }
 
     // Each Play renders anew into the same file, with the sliders as they
-    // are then.
+    // are then. The file stays private to the user, also when it had gone.
     void PlayingTwiceRendersAgain()
     {
         const QString strSource = WriteWave(QStringLiteral("tone8.wav"), 8, SHORT_SECONDS);
@@ -183,10 +167,13 @@ private Q_SLOTS:
         CModalWatcher watcher;
         const QString strTemp = dlg.m_strTempPath;
 
+        QCOMPARE(FileMode(strTemp), 0600);
+
         dlg.m_buttonPlay->click();
         QVERIFY(IsPlaying(dlg));
         const QByteArray first = ReadBytes(strTemp);
         QVERIFY(first.size() > 44);
+        QCOMPARE(FileMode(strTemp), 0600);
         QTRY_VERIFY_WITH_TIMEOUT(IsIdle(dlg), END_TIMEOUT_MS);
 
         QVERIFY(QFile::remove(strTemp));
@@ -194,12 +181,14 @@ private Q_SLOTS:
         QVERIFY(IsPlaying(dlg));
         QCOMPARE(dlg.m_strTempPath, strTemp);
         QCOMPARE(ReadBytes(strTemp), first);
+        QCOMPARE(FileMode(strTemp), 0600);
         QTRY_VERIFY_WITH_TIMEOUT(IsIdle(dlg), END_TIMEOUT_MS);
 
         dlg.m_sliderParam1->SetPos(0);
         dlg.m_buttonPlay->click();
         QVERIFY(IsPlaying(dlg));
         QVERIFY(ReadBytes(strTemp) != first);
+        QCOMPARE(FileMode(strTemp), 0600);
         QTRY_VERIFY_WITH_TIMEOUT(IsIdle(dlg), END_TIMEOUT_MS);
         QCOMPARE(watcher.m_boxes.size(), size_t{0});
     }
@@ -260,23 +249,33 @@ private Q_SLOTS:
         QCOMPARE(watcher.m_boxes.size(), size_t{0});
     }
 
-    // A file the player cannot play: one message with the player's reason,
-    // and the dialog stays idle, also after the player has had its say.
+    // A file the player cannot play: one message in Japanese that says why,
+    // the player's own words under it, and the dialog stays idle, also after
+    // the player has had its say.
     void BypassOnAnUnplayableFile_data()
     {
         QTest::addColumn<QString>("strName");
         QTest::addColumn<QByteArray>("contents");
-        QTest::newRow("text") << QStringLiteral("notes.wav") << QByteArray("just some notes, not a sound\n");
-        QTest::newRow("empty") << QStringLiteral("empty.wav") << QByteArray();
-        QTest::newRow("missing") << QStringLiteral("missing.wav") << QByteArray();
+        QTest::addColumn<QString>("strText");
+        const QString strCannotPlay = QStringLiteral("このファイルは再生できません。");
+        QTest::newRow("text") << QStringLiteral("notes.wav") << QByteArray("just some notes, not a sound\n")
+                              << strCannotPlay;
+        QTest::newRow("empty") << QStringLiteral("empty.wav") << QByteArray() << strCannotPlay;
+        QTest::newRow("missing") << QStringLiteral("missing.wav") << QByteArray()
+                                 << QStringLiteral("ファイルが見つからないため、再生できません。");
+        QTest::newRow("folder") << QStringLiteral("folder.wav") << QByteArray()
+                                << QStringLiteral("ファイルを開けないため、再生できません。");
     }
 
     void BypassOnAnUnplayableFile()
     {
         QFETCH(QString, strName);
         QFETCH(QByteArray, contents);
+        QFETCH(QString, strText);
         const QString strSource = Path(strName);
-        if (strName != QStringLiteral("missing.wav"))
+        if (strName == QStringLiteral("folder.wav"))
+            QVERIFY(QDir(m_dir.path()).mkpath(strName));
+        else if (strName != QStringLiteral("missing.wav"))
             WriteBytes(strSource, contents);
         auto pDlg = MakeDialog(strSource);
         QVERIFY(pDlg);
@@ -290,7 +289,8 @@ private Q_SLOTS:
         QVERIFY(IsIdle(dlg));
         QCOMPARE(watcher.m_boxes.size(), size_t{1});
         const CShownBox& box = watcher.m_boxes[0];
-        QVERIFY(!box.strText.isEmpty());
+        QCOMPARE(box.strText, strText);
+        QVERIFY(!box.strDetail.isEmpty());
         QCOMPARE(box.strTitle, QStringLiteral("Kilnmoor"));
         QCOMPARE(box.icon, QMessageBox::Warning);
         QCOMPARE(box.pParent, static_cast<QWidget*>(&dlg));
@@ -348,7 +348,8 @@ private Q_SLOTS:
         QCOMPARE(watcher.m_boxes.size(), size_t{0});
     }
 
-    // A failure during playback ends it like Stop, then says why, once.
+    // A failure during playback ends it like Stop, then says why, once, in
+    // Japanese, with the player's words under it.
     void FailureDuringPlayback()
     {
         const QString strSource = WriteWave(QStringLiteral("fails.wav"), 16, LONG_SECONDS);
@@ -360,22 +361,53 @@ private Q_SLOTS:
         QVERIFY(IsPlaying(dlg));
         const uint32_t nDeviceId = dlg.m_player.m_nDeviceId;
 
-        const QString strReason = QStringLiteral("the sound server went away");
-        QApplication::postEvent(&dlg, new CMediaNotifyEvent(nDeviceId, 1, strReason));
+        const QString strReason = QStringLiteral("pa_stream_writable_size() failed: Connection terminated");
+        QApplication::postEvent(&dlg, new CMediaNotifyEvent(nDeviceId, PLAYER_NO_SOUND_OUTPUT, strReason));
         QApplication::postEvent(&dlg, new CMediaNotifyEvent(nDeviceId, 0, QString()));
         QTRY_COMPARE(watcher.m_boxes.size(), size_t{1});
         QVERIFY(IsIdle(dlg));
-        QCOMPARE(watcher.m_boxes[0].strText, strReason);
+        QCOMPARE(watcher.m_boxes[0].strText, QStringLiteral("音声の出力先がないため、再生できません。"));
+        QCOMPARE(watcher.m_boxes[0].strDetail, strReason);
         QTest::qWait(100);
         QCOMPARE(watcher.m_boxes.size(), size_t{1});
 
-        // A failure without a text of its own gets the general one.
+        // A failure the player could not explain gets the general text.
         dlg.m_buttonPlay->click();
         QVERIFY(IsPlaying(dlg));
-        QApplication::postEvent(&dlg, new CMediaNotifyEvent(dlg.m_player.m_nDeviceId, 1, QString()));
+        QApplication::postEvent(&dlg, new CMediaNotifyEvent(dlg.m_player.m_nDeviceId, 99, QStringLiteral("?")));
         QTRY_COMPARE(watcher.m_boxes.size(), size_t{2});
         QCOMPARE(watcher.m_boxes[1].strText, QStringLiteral("未定義のエラーです"));
+        QCOMPARE(watcher.m_boxes[1].strDetail, QStringLiteral("?"));
         QVERIFY(IsIdle(dlg));
+    }
+
+    // Play renders beside the window: while it renders, the window answers
+    // with only "終了" enabled and nothing plays yet; the preview starts when
+    // the render has ended.
+    void PlayRendersBesideTheWindow()
+    {
+        const QString strSource = WriteWave(QStringLiteral("gated.wav"), 16, SHORT_SECONDS * 10);
+        auto pDlg = std::make_unique<CTestDlg>(nullptr, GatedCatalogue());
+        pDlg->show();
+        QVERIFY(QTest::qWaitForWindowActive(pDlg.get()));
+        CTestDlg& dlg = *pDlg;
+        dlg.OnDropFiles({strSource});
+        CModalWatcher watcher;
+        g_gate.Close(1000);
+        bool bSeen = false;
+        WhenHeld(&dlg, [&] {
+            QVERIFY(g_gate.renderThread != std::this_thread::get_id());
+            QCOMPARE(Enabled(dlg), RENDERING);
+            QVERIFY(!dlg.m_player.IsOpen());
+            bSeen = true;
+        });
+        dlg.m_buttonPlay->click();
+        g_gate.Open();
+        QVERIFY(bSeen);
+        QVERIFY(IsPlaying(dlg));
+        QCOMPARE(ReadBytes(dlg.m_strTempPath).mid(44), ReadBytes(strSource).mid(44));
+        QTRY_VERIFY_WITH_TIMEOUT(IsIdle(dlg), END_TIMEOUT_MS);
+        QCOMPARE(watcher.m_boxes.size(), size_t{0});
     }
 
     // However the dialog closes, and whether or not anything was played,
@@ -421,36 +453,87 @@ private Q_SLOTS:
         QCOMPARE(watcher.m_boxes.size(), size_t{0});
     }
 
-    // Without a temporary file there is no preview: the user is told why
-    // at start-up, and Play stays disabled.
+    // A file dropped during a preview can be saved while the preview goes
+    // on. Should the preview end during that render, the controls stay as
+    // the render has them until it ends; then the dialog is idle.
+    void PreviewEndsDuringASave()
+    {
+        const QString strSource = WriteWave(QStringLiteral("under.wav"), 16, LONG_SECONDS);
+        auto pDlg = std::make_unique<CTestDlg>(nullptr, GatedCatalogue());
+        pDlg->show();
+        QVERIFY(QTest::qWaitForWindowActive(pDlg.get()));
+        CTestDlg& dlg = *pDlg;
+        dlg.OnDropFiles({strSource});
+        CModalWatcher watcher;
+        dlg.m_checkBypass->setChecked(true);
+        dlg.m_buttonPlay->click();
+        QVERIFY(IsPlaying(dlg));
+        const QString strSecond = WriteWave(QStringLiteral("second.wav"), 16, SHORT_SECONDS);
+        dlg.OnDropFiles({strSecond});
+
+        g_gate.Close(100);
+        bool bSeen = false;
+        WhenHeld(&dlg, [&] {
+            QVERIFY(dlg.m_player.IsOpen());
+            QApplication::postEvent(&dlg, new CMediaNotifyEvent(dlg.m_player.m_nDeviceId, 0, QString()));
+            QTest::qWait(100);
+            QCOMPARE(Enabled(dlg), RENDERING);
+            bSeen = true;
+        });
+        const QString strTarget = Path(QStringLiteral("saved-under.wav"));
+        dlg.m_astrSaveAnswers = {strTarget};
+        dlg.m_buttonSave->click();
+        g_gate.Open();
+        QVERIFY(bSeen);
+        QVERIFY(IsIdle(dlg));
+        QCOMPARE(ReadBytes(strTarget), ReadBytes(strSecond));
+        QCOMPARE(watcher.m_boxes.size(), size_t{0});
+    }
+
+    // Without a temporary file only the effect's preview is lost: the user
+    // is told why over the window once it is shown, BYPASS still plays, and
+    // Play with an effect says why again.
     void NoTemporaryFile()
     {
         const QString strSource = WriteWave(QStringLiteral("notemp.wav"), 16, SHORT_SECONDS);
         const bool bTmpDirSet = qEnvironmentVariableIsSet("TMPDIR");
         const QByteArray oldTmpDir = qgetenv("TMPDIR");
-        qputenv("TMPDIR", QFile::encodeName(Path(QStringLiteral("no such folder"))));
-        std::unique_ptr<CTestDlg> pDlg;
-        {
-            CModalWatcher watcher;
-            pDlg = std::make_unique<CTestDlg>();
-            QCOMPARE(watcher.m_boxes.size(), size_t{1});
-            QCOMPARE(watcher.m_boxes[0].strText,
-                     QStringLiteral("一時ファイルを作成できないため、試聴はできません。\n"
-                                    "一時フォルダ（TMPDIR、なければ /tmp）を確認してください。"));
-        }
+        const QString strMissing = Path(QStringLiteral("no such folder"));
+        qputenv("TMPDIR", QFile::encodeName(strMissing));
+        CModalWatcher watcher;
+        auto pDlg = std::make_unique<CTestDlg>();
         if (bTmpDirSet)
             qputenv("TMPDIR", oldTmpDir);
         else
             qunsetenv("TMPDIR");
         CTestDlg& dlg = *pDlg;
         QCOMPARE(dlg.m_strTempPath, QString());
+        QTest::qWait(100);
+        QCOMPARE(watcher.m_boxes.size(), size_t{0});
+
+        dlg.show();
+        QTRY_COMPARE(watcher.m_boxes.size(), size_t{1});
+        const QString strMessage = QStringLiteral("一時ファイルを作成できないため、効果をかけた試聴はできません。"
+                                                  "BYPASS での試聴と保存はできます。\n"
+                                                  "一時フォルダ（TMPDIR、なければ /tmp）を確認してください。");
+        QCOMPARE(watcher.m_boxes[0].strText, strMessage);
+        QVERIFY(watcher.m_boxes[0].strDetail.startsWith(strMissing + QStringLiteral(": ")));
+        QCOMPARE(watcher.m_boxes[0].pParent, static_cast<QWidget*>(&dlg));
+        QVERIFY(watcher.m_boxes[0].bParentVisible);
+
         dlg.OnDropFiles({strSource});
-        QVERIFY(!dlg.m_buttonPlay->isEnabled());
-        QVERIFY(dlg.m_buttonSave->isEnabled());
-        QVERIFY(dlg.m_checkBypass->isEnabled());
-        dlg.m_editPath->setText(QString());
-        dlg.m_editPath->setText(strSource);
-        QVERIFY(!dlg.m_buttonPlay->isEnabled());
+        QVERIFY(AllEnabled(WorkingGroup(dlg)));
+        dlg.m_buttonPlay->click();
+        QCOMPARE(watcher.m_boxes.size(), size_t{2});
+        QCOMPARE(watcher.m_boxes[1].strText, strMessage);
+        QVERIFY(IsIdle(dlg));
+
+        dlg.m_checkBypass->setChecked(true);
+        dlg.m_buttonPlay->click();
+        QVERIFY(IsPlaying(dlg));
+        QTRY_VERIFY_WITH_TIMEOUT(IsIdle(dlg), END_TIMEOUT_MS);
+        QCOMPARE(watcher.m_boxes.size(), size_t{2});
+        QCOMPARE(watcher.m_nUnexpected, 0);
     }
 };
 

@@ -1,0 +1,247 @@
+// The programs as a user starts them: kilnmoor's command line, what a signal
+// leaves behind, and kilnmoor-screenshot's picture.
+
+#include "app/WindowShot.h"
+#include "tests/app/AppTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace kilnmoor::apptest;
+
+namespace {
+
+// From the start of a program to its window, whatever the machine's load.
+constexpr int START_TIMEOUT_MS = 30000;
+
+// The environment of a program started without any display.
+QProcessEnvironment WithoutDisplay()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* pszName : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(pszName));
+    return environment;
+}
+
+// A program that starts with every signal's default action, as from a
+// desktop, and writes no core file.
+void StartPlainly(QProcess& process, const QString& strProgram, const QStringList& astrArguments)
+{
+    process.setChildProcessModifier([] {
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (const int nSignal : {SIGINT, SIGQUIT, SIGHUP, SIGPIPE, SIGTERM})
+            signal(nSignal, SIG_DFL);
+        const struct rlimit noCore {};
+        setrlimit(RLIMIT_CORE, &noCore);
+    });
+    process.start(strProgram, astrArguments);
+}
+
+QStringList Entries(const QString& strDir, const QString& strPattern = QString())
+{
+    return QDir(strDir).entryList(strPattern.isEmpty() ? QStringList() : QStringList{strPattern},
+                                  QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+class ProgramTest : public QObject {
+    Q_OBJECT
+
+private:
+    QString Path(const QString& strName) const { return m_dir.filePath(strName); }
+
+    // kilnmoor on the offscreen display with its temporary files in a
+    // folder of the test's own.
+    QProcessEnvironment ProgramEnvironment(const QString& strTempDir) const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("TMPDIR"), strTempDir);
+        return environment;
+    }
+
+    QTemporaryDir m_dir;
+
+private Q_SLOTS:
+    // Help and version are printed without a display, and the program ends.
+    void HelpAndVersion_data()
+    {
+        QTest::addColumn<QStringList>("astrArguments");
+        QTest::addColumn<QString>("strOutput");
+        const QString strHelp = QStringLiteral("使い方: kilnmoor [--help] [--version] [--] [ファイル.wav]\n");
+        QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << strHelp;
+        QTest::newRow("-h after a file") << QStringList{QStringLiteral("a.wav"), QStringLiteral("-h")} << strHelp;
+        QTest::newRow("--version") << QStringList{QStringLiteral("--version")} << QStringLiteral("kilnmoor 1.0.0.1\n");
+    }
+
+    void HelpAndVersion()
+    {
+        QFETCH(QStringList, astrArguments);
+        QFETCH(QString, strOutput);
+        QProcess program;
+        program.setProcessEnvironment(WithoutDisplay());
+        program.start(QStringLiteral(KILNMOOR_PROGRAM), astrArguments);
+        QVERIFY(program.waitForFinished(START_TIMEOUT_MS));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QVERIFY(QString::fromUtf8(program.readAllStandardOutput()).contains(strOutput));
+        QCOMPARE(program.readAllStandardError(), QByteArray());
+    }
+
+    // An option it does not know is a mistake, not a file name.
+    void UnknownOption()
+    {
+        QProcess program;
+        program.setProcessEnvironment(ProgramEnvironment(m_dir.path()));
+        program.start(QStringLiteral(KILNMOOR_PROGRAM), {QStringLiteral("--nonsense")});
+        QVERIFY(program.waitForFinished(START_TIMEOUT_MS));
+        QCOMPARE(program.exitCode(), 2);
+        const QString strError = QString::fromUtf8(program.readAllStandardError());
+        QVERIFY2(strError.contains(QStringLiteral("kilnmoor: 不明なオプションです: --nonsense\n使い方: kilnmoor")),
+                 qPrintable(strError));
+        QVERIFY(Entries(m_dir.path(), QStringLiteral("~kw*")).isEmpty());
+    }
+
+    // Every signal that ends a process removes the preview file first, and
+    // then ends it as that signal does; the others change nothing. Started
+    // with two files, the program opens the first and says so.
+    void SignalsRemoveThePreviewFile_data()
+    {
+        QTest::addColumn<int>("nSignal");
+        QTest::addColumn<bool>("bEnds");
+        for (const int nSignal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2})
+            QTest::addRow("%s", sigabbrev_np(nSignal)) << nSignal << true;
+        for (const int nSignal : {SIGWINCH, SIGCONT, SIGCHLD, SIGURG})
+            QTest::addRow("%s", sigabbrev_np(nSignal)) << nSignal << false;
+    }
+
+    void SignalsRemoveThePreviewFile()
+    {
+        QFETCH(int, nSignal);
+        QFETCH(bool, bEnds);
+        QTemporaryDir tempDir;
+        QProcess program;
+        program.setProcessEnvironment(ProgramEnvironment(tempDir.path()));
+        StartPlainly(program, QStringLiteral(KILNMOOR_PROGRAM),
+                     {Path(QStringLiteral("a.wav")), Path(QStringLiteral("b.wav"))});
+        QVERIFY(program.waitForStarted(START_TIMEOUT_MS));
+        QTRY_COMPARE_WITH_TIMEOUT(Entries(tempDir.path(), QStringLiteral("~kw*.wav")).size(), 1, START_TIMEOUT_MS);
+        QCOMPARE(kill(static_cast<pid_t>(program.processId()), nSignal), 0);
+
+        if (bEnds) {
+            QVERIFY(program.waitForFinished(START_TIMEOUT_MS));
+            QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+            QCOMPARE(program.exitCode(), nSignal);
+            QCOMPARE(Entries(tempDir.path(), QStringLiteral("~kw*")), QStringList());
+        } else {
+            QVERIFY(!program.waitForFinished(500));
+            QCOMPARE(Entries(tempDir.path(), QStringLiteral("~kw*.wav")).size(), 1);
+            program.terminate();
+            QVERIFY(program.waitForFinished(START_TIMEOUT_MS));
+            QCOMPARE(Entries(tempDir.path(), QStringLiteral("~kw*")), QStringList());
+        }
+        const QString strError = QString::fromUtf8(program.readAllStandardError());
+        QVERIFY2(strError.contains(QStringLiteral("kilnmoor: ファイルは一度に一つしか開けません。最初のファイルを開きます: ")
+                                   + Path(QStringLiteral("a.wav")) + QLatin1Char('\n')),
+                 qPrintable(strError));
+    }
+
+    // A signal in the middle of a render removes the render's hidden file
+    // and the preview file; the target stays as it was.
+    void SignalsDuringARender_data()
+    {
+        QTest::addColumn<int>("nSignal");
+        for (const int nSignal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+            QTest::addRow("%s", sigabbrev_np(nSignal)) << nSignal;
+    }
+
+    void SignalsDuringARender()
+    {
+        QFETCH(int, nSignal);
+        QTemporaryDir tempDir;
+        QTemporaryDir targetDir;
+        const QString strSource = targetDir.filePath(QStringLiteral("demo.wav"));
+        QVERIFY(QFile::copy(QStringLiteral(KILNMOOR_SOURCE_DIR "/examples/demo.wav"), strSource));
+        const QString strTarget = targetDir.filePath(QStringLiteral("saved.wav"));
+        WriteBytes(strTarget, QByteArrayLiteral("previous contents"));
+        const QStringList astrBefore = Entries(targetDir.path());
+
+        QProcess program;
+        program.setProcessEnvironment(ProgramEnvironment(tempDir.path()));
+        StartPlainly(program, QStringLiteral(KILNMOOR_SIGNAL_HELPER), {strSource, strTarget});
+        QVERIFY(program.waitForStarted(START_TIMEOUT_MS));
+        // The render's hidden file appears beside the target.
+        QTRY_COMPARE_WITH_TIMEOUT(Entries(targetDir.path()).size(), astrBefore.size() + 1, START_TIMEOUT_MS);
+        QCOMPARE(Entries(tempDir.path(), QStringLiteral("~kw*.wav")).size(), 1);
+        QCOMPARE(kill(static_cast<pid_t>(program.processId()), nSignal), 0);
+
+        QVERIFY(program.waitForFinished(START_TIMEOUT_MS));
+        QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(program.exitCode(), nSignal);
+        QCOMPARE(Entries(targetDir.path()), astrBefore);
+        QCOMPARE(ReadBytes(strTarget), QByteArrayLiteral("previous contents"));
+        QCOMPARE(Entries(tempDir.path(), QStringLiteral("~kw*")), QStringList());
+    }
+
+    // kilnmoor-screenshot writes a picture of the whole window.
+    void Screenshot()
+    {
+        const QString strPicture = Path(QStringLiteral("shot.png"));
+        QProcess program;
+        program.setProcessEnvironment(ProgramEnvironment(m_dir.path()));
+        program.start(QStringLiteral(KILNMOOR_SCREENSHOT),
+                      {strPicture, QStringLiteral(KILNMOOR_SOURCE_DIR "/examples/demo.wav")});
+        QVERIFY(program.waitForFinished(START_TIMEOUT_MS * 2));
+        QCOMPARE(program.exitCode(), 0);
+        const QImage picture(strPicture);
+        CEffectDlg dlg;
+        QVERIFY2(picture.width() >= dlg.width() && picture.height() >= dlg.height(),
+                 qPrintable(QStringLiteral("%1x%2").arg(picture.width()).arg(picture.height())));
+        QVERIFY(Entries(m_dir.path(), QStringLiteral("~kw*")).isEmpty());
+    }
+
+    // The picture is taken once the window shows, and only when the screen
+    // shows the window: not when another window covers it, nor when it never
+    // comes up.
+    void ScreenshotIsTheWindow()
+    {
+        CEffectDlg dlg;
+        dlg.show();
+        QString strError;
+        const QImage shot = GrabShownWindow(dlg, START_TIMEOUT_MS, strError);
+        QVERIFY2(!shot.isNull(), qPrintable(strError));
+        QCOMPARE(shot.size(), dlg.frameGeometry().size());
+        QVERIFY(ShowsWindow(shot, dlg.grab().toImage(), dlg.geometry().topLeft() - dlg.frameGeometry().topLeft()));
+
+        QWidget cover;
+        cover.setAutoFillBackground(true);
+        QPalette palette = cover.palette();
+        palette.setColor(QPalette::Window, Qt::magenta);
+        cover.setPalette(palette);
+        cover.setGeometry(dlg.frameGeometry());
+        cover.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&cover));
+        QVERIFY(GrabShownWindow(dlg, START_TIMEOUT_MS, strError).isNull());
+        QVERIFY2(strError.contains(QStringLiteral("does not show the window")), qPrintable(strError));
+        cover.hide();
+
+        dlg.hide();
+        QVERIFY(GrabShownWindow(dlg, 300, strError).isNull());
+        QVERIFY2(strError.contains(QStringLiteral("not shown")), qPrintable(strError));
+
+        QVERIFY(!ShowsWindow(QImage(1, 1, QImage::Format_RGB32), dlg.grab().toImage(), QPoint()));
+    }
+};
+
+KILNMOOR_APP_TEST_MAIN(ProgramTest)
+#include "ProgramTest.moc"
