@@ -1,0 +1,155 @@
+#include "plugins/PluginInstance.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+
+int32_t LevelFromControl(float fValue)
+{
+    if (!(fValue > 0.0f))
+        return 0;
+    if (fValue >= static_cast<float>(LEVEL_MAX))
+        return LEVEL_MAX;
+    return static_cast<int32_t>(std::lround(fValue));
+}
+
+CPluginInstance::CPluginInstance(const CPortLayout& layout, CEffect* pEffect) : m_layout(layout), m_pEffect(pEffect) {}
+
+std::unique_ptr<CPluginInstance> CPluginInstance::Create(size_t nPlugin, double dSampleRate)
+{
+    if (nPlugin >= PLUGIN_COUNT || !(dSampleRate >= 1.0)
+        || dSampleRate > static_cast<double>(std::numeric_limits<int32_t>::max()))
+        return nullptr;
+    const CPluginInfo info = PluginInfo(nPlugin);
+    try {
+        std::unique_ptr<CPluginInstance> pInstance(new CPluginInstance(info.layout, info.pEffect->pfnCreate()));
+        CEffect& effect = *pInstance->m_pEffect;
+        effect.m_nSampleRate = static_cast<int32_t>(std::lround(dSampleRate));
+        effect.m_nBits = 16;
+        effect.m_nChannels = static_cast<int32_t>(info.nChannels);
+        effect.m_nFrames = 0;
+        pInstance->Activate();
+        if (!pInstance->m_bPrepared)
+            return nullptr;
+        return pInstance;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+CPluginInstance::~CPluginInstance()
+{
+    if (m_bPrepared)
+        m_pEffect->Finish();
+}
+
+void CPluginInstance::ConnectPort(uint32_t nPort, float* pData)
+{
+    if (nPort < m_layout.FirstOutput())
+        m_apIn[nPort] = pData;
+    else if (nPort < m_layout.FirstControl())
+        m_apOut[nPort - m_layout.FirstOutput()] = pData;
+    else if (nPort < m_layout.LatencyPort())
+        m_apControl[nPort - m_layout.FirstControl()] = pData;
+    else if (nPort == m_layout.LatencyPort() && m_layout.nLatency > 0)
+        m_pLatency = pData;
+}
+
+void CPluginInstance::SetLevel(size_t nSlider, int32_t nLevel)
+{
+    m_aLevel[nSlider] = nLevel;
+    const int32_t nPos = LEVEL_MAX - nLevel;
+    switch (nSlider) {
+    case 0:
+        return m_pEffect->SetParam1(nPos, LEVEL_MAX);
+    case 1:
+        return m_pEffect->SetParam2(nPos, LEVEL_MAX);
+    default:
+        return m_pEffect->SetParam3(nPos, LEVEL_MAX);
+    }
+}
+
+void CPluginInstance::Activate()
+{
+    // A new stream, as a file render starts one: whatever the effect obtained
+    // for the last stream goes back, and it prepares afresh with the sliders
+    // already where the controls stand.
+    CEffect& effect = *m_pEffect;
+    if (m_bPrepared)
+        effect.Finish();
+    for (size_t nSlider = 0; nSlider < m_aLevel.size(); ++nSlider)
+        SetLevel(nSlider, m_aLevel[nSlider]);
+    for (uint32_t nControl = 0; nControl < m_layout.nControls; ++nControl) {
+        if (m_apControl[nControl])
+            SetLevel(m_layout.aSlider[nControl], LevelFromControl(*m_apControl[nControl]));
+    }
+    m_bPrepared = effect.Prepare() == 0;
+    if (!m_bPrepared)
+        return;
+    effect.Update();
+    effect.Reset();
+    effect.m_nChannel = 0;
+}
+
+void CPluginInstance::ApplyControls()
+{
+    bool bMoved = false;
+    for (uint32_t nControl = 0; nControl < m_layout.nControls; ++nControl) {
+        if (!m_apControl[nControl])
+            continue;
+        const size_t nSlider = m_layout.aSlider[nControl];
+        const int32_t nLevel = LevelFromControl(*m_apControl[nControl]);
+        if (nLevel != m_aLevel[nSlider]) {
+            SetLevel(nSlider, nLevel);
+            bMoved = true;
+        }
+    }
+    if (bMoved)
+        m_pEffect->Update();
+}
+
+void CPluginInstance::Run(uint32_t nFrames)
+{
+    if (m_pLatency)
+        *m_pLatency = static_cast<float>(m_layout.nLatency);
+    if (!m_bPrepared) {
+        // Only an activation that could not obtain memory leaves the effect
+        // unprepared: the instance is silent until the next one.
+        for (uint32_t c = 0; c < m_layout.nChannels; ++c)
+            std::fill_n(m_apOut[c], nFrames, 0.0f);
+        return;
+    }
+    ApplyControls();
+    if (m_layout.nChannels == 1)
+        RunFrames<1>(nFrames);
+    else
+        RunFrames<2>(nFrames);
+}
+
+template <uint32_t CHANNELS>
+void CPluginInstance::RunFrames(uint32_t nFrames)
+{
+    // Every input sample of a pass is read before any output is written, so
+    // a host may hand the same buffer as input and output. A stereo pass is
+    // interleaved left first, as a stereo file is, and holds whole frames, so
+    // the channel index the effect carries from one pass to the next stays
+    // with the channel.
+    constexpr uint32_t PASS_FRAMES = PASS_SAMPLES / CHANNELS;
+    int32_t* const pSamples = m_aSamples.data();
+    for (uint32_t nDone = 0; nDone < nFrames;) {
+        const uint32_t nRun = std::min(nFrames - nDone, PASS_FRAMES);
+        for (uint32_t c = 0; c < CHANNELS; ++c) {
+            const float* const pIn = m_apIn[c] + nDone;
+            for (uint32_t i = 0; i < nRun; ++i)
+                pSamples[i * CHANNELS + c] = SampleFromFloat(pIn[i]);
+        }
+        m_pEffect->ProcessBlock({pSamples, pSamples, size_t{nRun} * CHANNELS, ESampleFormat::Int32});
+        for (uint32_t c = 0; c < CHANNELS; ++c) {
+            float* const pOut = m_apOut[c] + nDone;
+            for (uint32_t i = 0; i < nRun; ++i)
+                pOut[i] = FloatFromSample(pSamples[i * CHANNELS + c]);
+        }
+        nDone += nRun;
+    }
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+// One running plug-in, whichever of LV2 and LADSPA loaded it: an effect of
+// the catalogue fed from the host's float buffers. The host's samples become
+// the 16-bit samples of a WAV file (times 32768, rounded to nearest, clamped
+// to [-32768, 32767]), run through the effect as a stereo or mono file would
+// be, and go back divided by 32768, unclipped: clipping is the host's call.
+//
+// Everything run() touches was obtained when the instance was made or
+// activated, so Run allocates nothing, takes no lock and makes no system call.
+
+#include "plugins/PluginPorts.h"
+
+#include "engine/SampleLoop.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class CPluginInstance {
+public:
+    // A plug-in's instance at the host's sample rate, ready to run; nullptr
+    // where the rate is not a positive whole number of samples a file could
+    // hold or the effect cannot obtain its memory.
+    static std::unique_ptr<CPluginInstance> Create(size_t nPlugin, double dSampleRate);
+    ~CPluginInstance();
+
+    CPluginInstance(const CPluginInstance&) = delete;
+    CPluginInstance& operator=(const CPluginInstance&) = delete;
+
+    void ConnectPort(uint32_t nPort, float* pData);
+
+    // Starts a new stream: the effect's state goes back to silence and the
+    // controls take the values on their ports.
+    void Activate();
+
+    // Takes nFrames frames from the input ports to the output ports. A
+    // control that moved since the last call is applied first, without
+    // touching the effect's state.
+    void Run(uint32_t nFrames);
+
+private:
+    CPluginInstance(const CPortLayout& layout, CEffect* pEffect);
+
+    void ApplyControls();
+    void SetLevel(size_t nSlider, int32_t nLevel);
+    template <uint32_t CHANNELS>
+    void RunFrames(uint32_t nFrames);
+
+    // Frames per pass: one stage of the effect's block loop.
+    static constexpr uint32_t PASS_SAMPLES = STAGE_SAMPLES;
+
+    CPortLayout m_layout;
+    std::unique_ptr<CEffect> m_pEffect;
+    bool m_bPrepared = false;
+    std::array<const float*, 2> m_apIn = {};
+    std::array<float*, 2> m_apOut = {};
+    std::array<const float*, 3> m_apControl = {}; // per control port, in port order
+    float* m_pLatency = nullptr;
+    std::array<int32_t, 3> m_aLevel = DEFAULT_LEVELS; // per slider, as the effect has it
+    std::array<int32_t, PASS_SAMPLES> m_aSamples = {};
+};
+
+// The effect's sample for a host's float sample. The sum is taken in double,
+// where adding the half is exact, so the rounding does not depend on the
+// float rounding mode a host may have set; ties go away from zero. Not a
+// number is silence.
+inline int32_t SampleFromFloat(float fSample)
+{
+    double dScaled = static_cast<double>(fSample) * 32768.0;
+    dScaled = dScaled == dScaled ? dScaled : 0.0;
+    dScaled = dScaled < -32768.0 ? -32768.0 : dScaled;
+    dScaled = dScaled > 32767.0 ? 32767.0 : dScaled;
+    return static_cast<int32_t>(dScaled < 0.0 ? dScaled - 0.5 : dScaled + 0.5);
+}
+
+inline float FloatFromSample(int32_t nSample)
+{
+    return static_cast<float>(nSample) * (1.0f / 32768.0f);
+}
+
+// The level a control port's value stands for: rounded to a whole level and
+// held to 0..100.
+int32_t LevelFromControl(float fValue);
