@@ -3,6 +3,7 @@
 
 #include "catalogue/Catalogue.h"
 #include "engine/SampleLoop.h"
+#include "tests/support/FailingAllocation.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -18,6 +19,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+using namespace kilnmoor::test;
 
 namespace {
 
@@ -83,7 +86,8 @@ std::vector<size_t> ControlledSliders(size_t nPlugin)
 // buffers of its own.
 class CInstance {
 public:
-    CInstance(EApi api, size_t nPlugin, double dSampleRate) : m_api(api), m_nPlugin(nPlugin)
+    CInstance(EApi api, size_t nPlugin, double dSampleRate)
+        : m_api(api), m_nPlugin(nPlugin), m_sliders(ControlledSliders(nPlugin))
     {
         const uint32_t nChannels = ChannelsOf(nPlugin);
         if (api == EApi::Lv2)
@@ -96,8 +100,7 @@ public:
             Connect(c, m_aIn[c].data());
             Connect(nChannels + c, m_aOut[c].data());
         }
-        const std::vector<size_t> sliders = ControlledSliders(nPlugin);
-        for (size_t k = 0; k < sliders.size(); ++k)
+        for (size_t k = 0; k < m_sliders.size(); ++k)
             Connect(static_cast<uint32_t>(2 * nChannels + k), &m_aControl[k]);
     }
     ~CInstance()
@@ -135,9 +138,8 @@ public:
     void SetLevels(const CLevels& levels)
     {
         const float afLevel[3] = {levels.f1, levels.f2, levels.f3};
-        const std::vector<size_t> sliders = ControlledSliders(m_nPlugin);
-        for (size_t k = 0; k < sliders.size(); ++k)
-            m_aControl[k] = afLevel[sliders[k]];
+        for (size_t k = 0; k < m_sliders.size(); ++k)
+            m_aControl[k] = afLevel[m_sliders[k]];
     }
 
     // Runs nFrames frames of interleaved 16-bit samples from pSamples, in
@@ -175,6 +177,7 @@ public:
 private:
     EApi m_api;
     size_t m_nPlugin;
+    std::vector<size_t> m_sliders; // the slider of each control port
     void* m_pHandle = nullptr;
     std::array<float, 3> m_aControl = {};
 };
@@ -390,6 +393,27 @@ TEST_P(EveryPlugin, ActivatingAgainStartsFromSilence)
     }
 }
 
+TEST_P(EveryPlugin, RunsWithoutAllocating)
+{
+    const size_t nPlugin = GetParam();
+    const std::vector<int32_t> signal = TestSignal(5000, ChannelsOf(nPlugin));
+    for (const EApi api : {EApi::Lv2, EApi::Ladspa}) {
+        CInstance instance(api, nPlugin, 44100);
+        ASSERT_TRUE(instance.Valid());
+        instance.SetLevels(DEFAULTS);
+        instance.Activate();
+        std::vector<float> output;
+        output.reserve(signal.size());
+        const std::vector<uint32_t> ragged = {1, 700, 4096};
+        const std::vector<uint32_t> even = {333};
+        const CCountedAllocations allocations;
+        instance.Run(signal.data(), 2500, ragged, output);
+        instance.SetLevels({100, 0, 50});
+        instance.Run(signal.data() + 2500 * ChannelsOf(nPlugin), 2500, even, output);
+        EXPECT_EQ(allocations.Count(), 0) << (api == EApi::Lv2 ? "LV2" : "LADSPA");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Plugins, EveryPlugin, ::testing::Range<size_t>(0, PLUGINS), PluginName);
 
 TEST(Plugins, ListEndsAfterThirtyPlugins)
@@ -508,6 +532,30 @@ TEST(Plugins, ReadsControlsAsWholeLevelsFrom0To100)
                       expected)
                 << test.fControl;
         }
+    }
+}
+
+TEST(Plugins, WithoutMemoryAnInstanceIsRefusedOrSilentUntilActivatedAgain)
+{
+    const size_t nChorus = 2 * *FindEffectById("chorus");
+    for (const EApi api : {EApi::Lv2, EApi::Ladspa}) {
+        {
+            const CFailingAllocations noMemory(0);
+            const CInstance refused(api, nChorus, 44100);
+            EXPECT_FALSE(refused.Valid());
+        }
+        const std::vector<int32_t> signal = TestSignal(3000, 2);
+        CInstance instance(api, nChorus, 44100);
+        ASSERT_TRUE(instance.Valid());
+        {
+            const CFailingAllocations noMemory(0);
+            instance.Activate();
+        }
+        std::vector<float> output;
+        instance.Run(signal.data(), 3000, {512}, output);
+        EXPECT_EQ(output, std::vector<float>(signal.size(), 0.0f));
+        EXPECT_EQ(PluginRender(instance, nChorus, signal, {{3000, DEFAULTS}}, {512}),
+                  AsFloats(EngineRender(nChorus, 44100, signal, {{3000, DEFAULTS}})));
     }
 }
 
