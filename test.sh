@@ -4,6 +4,7 @@ set -euo pipefail
 source "$(dirname "$0")/scripts/common.sh"
 
 ensure_packages "${BUILD_PACKAGES[@]}" "${APP_PACKAGES[@]}"
+"$KILNMOOR_ROOT/scripts/test-plugins.sh"
 build_kilnmoor
 
 # The playback tests play through a sound server of their own, stopped
