@@ -3,7 +3,8 @@
 # schemas, builds kilnmoor-cli and both plug-in libraries, and checks that
 #   - the bundle's Turtle files hold to the LV2 schemas (sord_validate);
 #   - lilv (lv2ls, lv2info) and the LADSPA SDK (analyseplugin) see all thirty
-#     plug-ins of each kind;
+#     plug-ins of each kind, in the build folder and where cmake --install
+#     puts them;
 #   - ffmpeg's lv2 filter, lilv's lv2apply, the SDK's applyplugin and sox's
 #     ladspa effect write the bytes kilnmoor-cli writes, for every effect at
 #     three settings, stereo and mono.
@@ -61,6 +62,12 @@ for id in "${ids[@]}"; do
         check "analyseplugin $label" sh -c 'analyseplugin kilnmoor-ladspa.so "$1" | grep -qF "Plugin Label: \"$1\""' - "$label"
     done
 done
+
+prefix="$work/prefix"
+cmake --install "$KILNMOOR_BUILD" --prefix "$prefix" >/dev/null
+check "lv2ls finds the installed bundle in lib/lv2" test "$(LV2_PATH="$prefix/lib/lv2" lv2ls | sort)" = "$expected"
+check "listplugins finds the installed library in lib/ladspa" \
+    test "$(LADSPA_PATH="$prefix/lib/ladspa" listplugins | grep -c '/kilnmoor_')" = 30
 
 echo "== The bytes of every effect through ffmpeg, lv2apply, applyplugin and sox" >&2
 # Two seconds of the bundled speech sample, stereo and mono, and the same as

@@ -125,6 +125,16 @@ public:
             LadspaDescriptor(m_nPlugin)->connect_port(m_pHandle, nPort, pData);
     }
 
+    // Hands the plug-in each input buffer as the output of its channel too,
+    // as hosts that process in place do.
+    void ConnectInPlace()
+    {
+        const uint32_t nChannels = ChannelsOf(m_nPlugin);
+        for (uint32_t c = 0; c < nChannels; ++c)
+            Connect(nChannels + c, m_aIn[c].data());
+        m_bInPlace = true;
+    }
+
     void Activate()
     {
         if (m_api == EApi::Lv2)
@@ -156,7 +166,7 @@ public:
             RunBlock(nRun);
             for (uint32_t i = 0; i < nRun; ++i) {
                 for (uint32_t c = 0; c < nChannels; ++c)
-                    output.push_back(m_aOut[c][i]);
+                    output.push_back(m_bInPlace ? m_aIn[c][i] : m_aOut[c][i]);
             }
             nDone += nRun;
         }
@@ -179,6 +189,7 @@ private:
     size_t m_nPlugin;
     std::vector<size_t> m_sliders; // the slider of each control port
     void* m_pHandle = nullptr;
+    bool m_bInPlace = false;
     std::array<float, 3> m_aControl = {};
 };
 
@@ -358,6 +369,21 @@ TEST_P(EveryPlugin, GivesTheEnginesSamplesForAnyBlockSize)
                 }
             }
         }
+    }
+}
+
+TEST_P(EveryPlugin, ProcessesInPlace)
+{
+    const size_t nPlugin = GetParam();
+    const std::vector<int32_t> signal = TestSignal(5000, ChannelsOf(nPlugin));
+    const std::vector<CSegment> segments = {{5000, {100, 0, 30}}};
+    const std::vector<float> expected = AsFloats(EngineRender(nPlugin, 44100, signal, segments));
+    for (const EApi api : {EApi::Lv2, EApi::Ladspa}) {
+        CInstance instance(api, nPlugin, 44100);
+        ASSERT_TRUE(instance.Valid());
+        instance.ConnectInPlace();
+        EXPECT_EQ(PluginRender(instance, nPlugin, signal, segments, {1500}), expected)
+            << (api == EApi::Lv2 ? "LV2" : "LADSPA");
     }
 }
 
