@@ -54,5 +54,6 @@ std::string AudioPortName(const CPortLayout& layout, uint32_t nPort)
     const std::string strDirection = bInput ? "In" : "Out";
     if (layout.nChannels == 1)
         return strDirection;
-    return ((nPort - (bInput ? 0 : layout.FirstOutput())) == 0 ? "Left " : "Right ") + std::string(bInput ? "in" : "out");
+    const bool bLeft = nPort - (bInput ? 0 : layout.FirstOutput()) == 0;
+    return std::string(bLeft ? "Left " : "Right ") + (bInput ? "in" : "out");
 }

@@ -59,7 +59,8 @@ for id in "${ids[@]}"; do
         controls[$uri]=$(awk '/Symbol:/ && $2 ~ /^p[123]$/ { printf "%s ", $2 }' "$work/info.txt")
     done
     for label in "kilnmoor_$id" "kilnmoor_${id}_mono"; do
-        check "analyseplugin $label" sh -c 'analyseplugin kilnmoor-ladspa.so "$1" | grep -qF "Plugin Label: \"$1\""' - "$label"
+        check "analyseplugin $label" \
+            sh -c 'analyseplugin kilnmoor-ladspa.so "$1" | grep -qF "Plugin Label: \"$1\""' - "$label"
     done
 done
 

@@ -90,10 +90,13 @@ public:
         : m_api(api), m_nPlugin(nPlugin), m_sliders(ControlledSliders(nPlugin))
     {
         const uint32_t nChannels = ChannelsOf(nPlugin);
-        if (api == EApi::Lv2)
-            m_pHandle = Lv2Descriptor(static_cast<uint32_t>(nPlugin))->instantiate(Lv2Descriptor(static_cast<uint32_t>(nPlugin)), dSampleRate, "", nullptr);
-        else
-            m_pHandle = LadspaDescriptor(nPlugin)->instantiate(LadspaDescriptor(nPlugin), static_cast<unsigned long>(dSampleRate));
+        if (api == EApi::Lv2) {
+            const LV2_Descriptor* pDescriptor = Lv2Descriptor(static_cast<uint32_t>(nPlugin));
+            m_pHandle = pDescriptor->instantiate(pDescriptor, dSampleRate, "", nullptr);
+        } else {
+            const LADSPA_Descriptor* pDescriptor = LadspaDescriptor(nPlugin);
+            m_pHandle = pDescriptor->instantiate(pDescriptor, static_cast<unsigned long>(dSampleRate));
+        }
         if (!m_pHandle)
             return;
         for (uint32_t c = 0; c < nChannels; ++c) {
@@ -158,7 +161,8 @@ public:
     {
         const uint32_t nChannels = ChannelsOf(m_nPlugin);
         for (size_t nDone = 0, nBlock = 0; nDone < nFrames; ++nBlock) {
-            const uint32_t nRun = static_cast<uint32_t>(std::min<size_t>(blocks[nBlock % blocks.size()], nFrames - nDone));
+            const uint32_t nRun =
+                static_cast<uint32_t>(std::min<size_t>(blocks[nBlock % blocks.size()], nFrames - nDone));
             for (uint32_t i = 0; i < nRun; ++i) {
                 for (uint32_t c = 0; c < nChannels; ++c)
                     m_aIn[c][i] = static_cast<float>(pSamples[(nDone + i) * nChannels + c]) / 32768.0f;
@@ -316,7 +320,8 @@ TEST_P(EveryPlugin, DescribesItselfFromTheCatalogue)
     ASSERT_EQ(pLadspa->PortCount, nAudio + sliders.size());
     for (uint32_t nPort = 0; nPort < nAudio; ++nPort) {
         const bool bInput = nPort < nAudio / 2;
-        EXPECT_EQ(pLadspa->PortDescriptors[nPort], LADSPA_PORT_AUDIO | (bInput ? LADSPA_PORT_INPUT : LADSPA_PORT_OUTPUT));
+        EXPECT_EQ(pLadspa->PortDescriptors[nPort],
+                  LADSPA_PORT_AUDIO | (bInput ? LADSPA_PORT_INPUT : LADSPA_PORT_OUTPUT));
     }
     for (size_t k = 0; k < sliders.size(); ++k) {
         const uint32_t nPort = nAudio + static_cast<uint32_t>(k);
@@ -331,21 +336,6 @@ TEST_P(EveryPlugin, DescribesItselfFromTheCatalogue)
         EXPECT_EQ(hint.HintDescriptor & LADSPA_HINT_DEFAULT_MASK,
                   sliders[k] == 0 ? LADSPA_HINT_DEFAULT_MINIMUM : LADSPA_HINT_DEFAULT_MAXIMUM);
     }
-}
-
-TEST_P(EveryPlugin, ReportsTheEffectsDelayOnTheLatencyPort)
-{
-    const size_t nPlugin = GetParam();
-    const int32_t nDelay = ChannelsOf(nPlugin) == 1 ? EffectOf(nPlugin).delay.nMono : EffectOf(nPlugin).delay.nStereo;
-    if (nDelay == 0)
-        GTEST_SKIP() << "no fixed delay, no latency port";
-    CInstance instance(EApi::Lv2, nPlugin, 44100);
-    ASSERT_TRUE(instance.Valid());
-    float fLatency = -1;
-    instance.Connect(static_cast<uint32_t>(2 * ChannelsOf(nPlugin) + ControlledSliders(nPlugin).size()), &fLatency);
-    instance.Activate();
-    instance.RunBlock(1);
-    EXPECT_EQ(fLatency, static_cast<float>(nDelay));
 }
 
 TEST_P(EveryPlugin, GivesTheEnginesSamplesForAnyBlockSize)
@@ -448,6 +438,24 @@ TEST(Plugins, ListEndsAfterThirtyPlugins)
     EXPECT_EQ(LadspaDescriptor(PLUGINS), nullptr);
 }
 
+TEST(Plugins, ReportEachEffectsDelayOnTheLatencyPort)
+{
+    for (size_t nPlugin = 0; nPlugin < PLUGINS; ++nPlugin) {
+        const CEffectInfo& effect = EffectOf(nPlugin);
+        const int32_t nDelay = ChannelsOf(nPlugin) == 1 ? effect.delay.nMono : effect.delay.nStereo;
+        if (nDelay == 0)
+            continue;
+        CInstance instance(EApi::Lv2, nPlugin, 44100);
+        ASSERT_TRUE(instance.Valid());
+        float fLatency = -1;
+        const size_t nLatencyPort = 2 * ChannelsOf(nPlugin) + ControlledSliders(nPlugin).size();
+        instance.Connect(static_cast<uint32_t>(nLatencyPort), &fLatency);
+        instance.Activate();
+        instance.RunBlock(1);
+        EXPECT_EQ(fLatency, static_cast<float>(nDelay)) << PluginName({nPlugin, 0});
+    }
+}
+
 TEST(Plugins, InstancesRunSideBySideInOneThreadAndInSeveral)
 {
     // Every plug-in of both libraries at once, four threads each taking a
@@ -544,8 +552,9 @@ TEST(Plugins, ReadsControlsAsWholeLevelsFrom0To100)
         float fControl;
         float fLevel;
     };
-    const CCase cases[] = {{-5, 0},   {0.4f, 0},  {49.4f, 49}, {49.5f, 50},
-                           {99.6f, 100}, {250, 100}, {std::numeric_limits<float>::quiet_NaN(), 0}};
+    const CCase cases[] = {{-5, 0},      {0.4f, 0},  {49.4f, 49},
+                           {49.5f, 50},  {99.6f, 100}, {250, 100},
+                           {std::numeric_limits<float>::quiet_NaN(), 0}};
     const size_t nOverDrive = 2 * *FindEffectById("overdrive");
     const std::vector<int32_t> signal = TestSignal(3000, 2);
     for (const CCase& test : cases) {
@@ -554,9 +563,8 @@ TEST(Plugins, ReadsControlsAsWholeLevelsFrom0To100)
         for (const EApi api : {EApi::Lv2, EApi::Ladspa}) {
             CInstance instance(api, nOverDrive, 44100);
             ASSERT_TRUE(instance.Valid());
-            EXPECT_EQ(PluginRender(instance, nOverDrive, signal, {{3000, {test.fControl, 100 - test.fLevel, 0}}}, {700}),
-                      expected)
-                << test.fControl;
+            const std::vector<CSegment> segments = {{3000, {test.fControl, 100 - test.fLevel, 0}}};
+            EXPECT_EQ(PluginRender(instance, nOverDrive, signal, segments, {700}), expected) << test.fControl;
         }
     }
 }
