@@ -2,7 +2,9 @@
 // a WAV file through CEffect::ProcessFile, and the same samples through the
 // LV2 and LADSPA libraries as a host runs them, in blocks of 512 frames. A
 // plug-in may cost up to 1.3 times the file render, or 2 ns per sample more,
-// whichever is larger. Usage: bench_plugins [ROUNDS] (the fastest round counts).
+// whichever is larger. Usage: bench_plugins [ROUNDS] (the fastest round
+// counts; processor time of the thread, so other programs running beside it
+// do not count).
 
 #include "catalogue/Catalogue.h"
 
@@ -11,12 +13,13 @@
 #include <lv2/core/lv2.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <ctime>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -65,17 +68,29 @@ void WriteWav(const std::string& strPath, const std::vector<int16_t>& samples, u
     file.write(reinterpret_cast<const char*>(samples.data()), nBytes);
 }
 
-// The fastest of nRounds runs, in nanoseconds per sample.
-double NsPerSample(int nRounds, size_t nSamples, const std::function<void()>& run)
+// The processor time of this thread in nanoseconds: on a busy machine the
+// time other programs take from it is not counted against it.
+double ThreadNanoseconds()
 {
-    double dBest = 1e300;
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
+}
+
+// The fastest of nRounds rounds of each run, in nanoseconds per sample. The
+// runs take turns within a round, so a slower spell of the machine falls on
+// all of them alike.
+std::vector<double> NsPerSample(int nRounds, size_t nSamples, const std::vector<std::function<void()>>& runs)
+{
+    std::vector<double> best(runs.size(), 1e300);
     for (int nRound = 0; nRound < nRounds; ++nRound) {
-        const auto start = std::chrono::steady_clock::now();
-        run();
-        const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
-        dBest = std::min(dBest, elapsed.count() / static_cast<double>(nSamples));
+        for (size_t nRun = 0; nRun < runs.size(); ++nRun) {
+            const double dStart = ThreadNanoseconds();
+            runs[nRun]();
+            best[nRun] = std::min(best[nRun], (ThreadNanoseconds() - dStart) / static_cast<double>(nSamples));
+        }
     }
-    return dBest;
+    return best;
 }
 
 void* Entry(const char* pszLibrary, const char* pszSymbol)
@@ -155,36 +170,39 @@ int main(int argc, char** argv)
             const uint32_t nPlugin = static_cast<uint32_t>(2 * nPosition + (nChannels == 1 ? 1 : 0));
 
             // At the levels the plug-ins start with, the command line's defaults.
-            CEffect* pEffect = info.pfnCreate();
+            const std::unique_ptr<CEffect> pEffect(info.pfnCreate());
             pEffect->SetParam1(100, 100);
             pEffect->SetParam2(0, 100);
             pEffect->SetParam3(0, 100);
-            const double dFile = NsPerSample(nRounds, samples.size(), [&] {
-                if (pEffect->ProcessFile(strIn, strOut) != 0)
-                    std::exit(1);
-            });
-            delete pEffect;
-
             const LV2_Descriptor* pLv2 = pfnLv2(nPlugin);
             LV2_Handle pLv2Instance = pLv2->instantiate(pLv2, SAMPLE_RATE, "", nullptr);
-            const double dLv2 = NsPerSample(nRounds, samples.size(), [&] {
-                pLv2->activate(pLv2Instance);
-                RunPlanar(
-                    planar, nChannels, [&](uint32_t nPort, float* p) { pLv2->connect_port(pLv2Instance, nPort, p); },
-                    [&](uint32_t nRun) { pLv2->run(pLv2Instance, nRun); });
-            });
-            pLv2->cleanup(pLv2Instance);
-
             const LADSPA_Descriptor* pLadspa = pfnLadspa(nPlugin);
             LADSPA_Handle pLadspaInstance = pLadspa->instantiate(pLadspa, SAMPLE_RATE);
-            const double dLadspa = NsPerSample(nRounds, samples.size(), [&] {
-                pLadspa->activate(pLadspaInstance);
-                RunPlanar(
-                    planar, nChannels,
-                    [&](uint32_t nPort, float* p) { pLadspa->connect_port(pLadspaInstance, nPort, p); },
-                    [&](uint32_t nRun) { pLadspa->run(pLadspaInstance, nRun); });
-            });
+            const std::vector<double> costs = NsPerSample(
+                nRounds, samples.size(),
+                {[&] {
+                     if (pEffect->ProcessFile(strIn, strOut) != 0)
+                         std::exit(1);
+                 },
+                 [&] {
+                     pLv2->activate(pLv2Instance);
+                     RunPlanar(
+                         planar, nChannels,
+                         [&](uint32_t nPort, float* p) { pLv2->connect_port(pLv2Instance, nPort, p); },
+                         [&](uint32_t nRun) { pLv2->run(pLv2Instance, nRun); });
+                 },
+                 [&] {
+                     pLadspa->activate(pLadspaInstance);
+                     RunPlanar(
+                         planar, nChannels,
+                         [&](uint32_t nPort, float* p) { pLadspa->connect_port(pLadspaInstance, nPort, p); },
+                         [&](uint32_t nRun) { pLadspa->run(pLadspaInstance, nRun); });
+                 }});
+            pLv2->cleanup(pLv2Instance);
             pLadspa->cleanup(pLadspaInstance);
+            const double dFile = costs[0];
+            const double dLv2 = costs[1];
+            const double dLadspa = costs[2];
 
             const double dLimit = std::max(1.3 * dFile, dFile + 2.0);
             const bool bOver = dLv2 > dLimit || dLadspa > dLimit;

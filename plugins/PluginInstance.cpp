@@ -127,6 +127,16 @@ void CPluginInstance::Run(uint32_t nFrames)
         RunFrames<2>(nFrames);
 }
 
+namespace {
+
+void SamplesFromFloats(const float* __restrict pIn, int32_t* __restrict pOut, uint32_t nCount)
+{
+    for (uint32_t i = 0; i < nCount; ++i)
+        pOut[i] = SampleFromFloat(pIn[i]);
+}
+
+} // namespace
+
 template <uint32_t CHANNELS>
 void CPluginInstance::RunFrames(uint32_t nFrames)
 {
@@ -134,15 +144,23 @@ void CPluginInstance::RunFrames(uint32_t nFrames)
     // a host may hand the same buffer as input and output. A stereo pass is
     // interleaved left first, as a stereo file is, and holds whole frames, so
     // the channel index the effect carries from one pass to the next stays
-    // with the channel.
+    // with the channel. Each channel is converted on its own and interleaved
+    // after: the conversion runs on vectors only over consecutive samples.
     constexpr uint32_t PASS_FRAMES = PASS_SAMPLES / CHANNELS;
-    int32_t* const pSamples = m_aSamples.data();
+    int32_t* __restrict const pSamples = m_aSamples.data();
     for (uint32_t nDone = 0; nDone < nFrames;) {
         const uint32_t nRun = std::min(nFrames - nDone, PASS_FRAMES);
-        for (uint32_t c = 0; c < CHANNELS; ++c) {
-            const float* const pIn = m_apIn[c] + nDone;
-            for (uint32_t i = 0; i < nRun; ++i)
-                pSamples[i * CHANNELS + c] = SampleFromFloat(pIn[i]);
+        if constexpr (CHANNELS == 1) {
+            SamplesFromFloats(m_apIn[0] + nDone, pSamples, nRun);
+        } else {
+            int32_t* __restrict const pLeft = m_aPlanar[0].data();
+            int32_t* __restrict const pRight = m_aPlanar[1].data();
+            SamplesFromFloats(m_apIn[0] + nDone, pLeft, nRun);
+            SamplesFromFloats(m_apIn[1] + nDone, pRight, nRun);
+            for (uint32_t i = 0; i < nRun; ++i) {
+                pSamples[2 * i] = pLeft[i];
+                pSamples[2 * i + 1] = pRight[i];
+            }
         }
         m_pEffect->ProcessBlock({pSamples, pSamples, size_t{nRun} * CHANNELS, ESampleFormat::Int32});
         for (uint32_t c = 0; c < CHANNELS; ++c) {

@@ -58,20 +58,23 @@ private:
     std::array<const float*, 3> m_apControl = {}; // per control port, in port order
     float* m_pLatency = nullptr;
     std::array<int32_t, 3> m_aLevel = DEFAULT_LEVELS; // per slider, as the effect has it
-    std::array<int32_t, PASS_SAMPLES> m_aSamples = {};
+    std::array<int32_t, PASS_SAMPLES> m_aSamples = {};              // a pass, interleaved
+    std::array<std::array<int32_t, PASS_SAMPLES / 2>, 2> m_aPlanar = {}; // a stereo pass, a channel each
 };
 
-// The effect's sample for a host's float sample. The sum is taken in double,
-// where adding the half is exact, so the rounding does not depend on the
-// float rounding mode a host may have set; ties go away from zero. Not a
-// number is silence.
+// The effect's sample for a host's float sample: times 32768, rounded to
+// nearest with halves going up, held to the 16-bit range; not a number is
+// silence. The offset makes the truncation a rounding and keeps every value
+// it truncates positive; in double, adding it moves no sample across a
+// rounding boundary. Written as selects without branches, so a loop of them
+// runs on vectors.
 inline int32_t SampleFromFloat(float fSample)
 {
-    double dScaled = static_cast<double>(fSample) * 32768.0;
-    dScaled = dScaled == dScaled ? dScaled : 0.0;
-    dScaled = dScaled < -32768.0 ? -32768.0 : dScaled;
-    dScaled = dScaled > 32767.0 ? 32767.0 : dScaled;
-    return static_cast<int32_t>(dScaled < 0.0 ? dScaled - 0.5 : dScaled + 0.5);
+    double dOffset = static_cast<double>(fSample) * 32768.0 + 32768.5;
+    dOffset = dOffset == dOffset ? dOffset : 32768.5;
+    dOffset = dOffset < 0.0 ? 0.0 : dOffset;
+    dOffset = dOffset > 65535.5 ? 65535.5 : dOffset;
+    return static_cast<int32_t>(dOffset) - 32768;
 }
 
 inline float FloatFromSample(int32_t nSample)

@@ -522,11 +522,13 @@ TEST(Plugins, ConvertsHostSamplesAsA16BitFileHoldsThem)
         {1000 * fStep, 1000 * fStep},
         {-32768 * fStep, -1.0f},
         {0.4f * fStep, 0.0f},
-        {0.5f * fStep, fStep},                 // halves round away from zero
-        {-0.5f * fStep, -fStep},
-        {2.5f * fStep, 3 * fStep},
+        {0.5f * fStep, fStep}, // halves round up
+        {-0.5f * fStep, 0.0f},
+        {-2.5f * fStep, -2 * fStep},
         {-2.7f * fStep, -3 * fStep},
-        {1.0f, 32767 * fStep},                 // clamped to the 16-bit range
+        {0.49999997f * fStep, 0.0f},           // the float just below a half
+        {-1000.5001f * fStep, -1001 * fStep},
+        {1.0f, 32767 * fStep}, // clamped to the 16-bit range
         {3.0f, 32767 * fStep},
         {-1.5f, -1.0f},
         {std::numeric_limits<float>::infinity(), 32767 * fStep},
