@@ -3,7 +3,7 @@
 set -euo pipefail
 source "$(dirname "$0")/scripts/common.sh"
 
-ensure_packages "${BUILD_PACKAGES[@]}" "${APP_PACKAGES[@]}"
+ensure_packages "${BUILD_PACKAGES[@]}" "${APP_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 "$KILNMOOR_ROOT/scripts/test-plugins.sh"
 build_kilnmoor
 

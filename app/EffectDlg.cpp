@@ -88,9 +88,10 @@ CEffectDlg::~CEffectDlg()
     OnDestroy();
 }
 
-void CEffectDlg::CRenderMessages::OnMessage(uint32_t /*nId*/, const std::string& strText)
+void CEffectDlg::CRenderMessages::OnMessage(uint32_t /*nId*/, const std::string& strText, const std::string& strDetail)
 {
-    AppMessageBox(m_pOwner, FromEngine(strText));
+    // Paths come in the file system's own encoding.
+    AppMessageBox(m_pOwner, FromEngine(strText), QFile::decodeName(strDetail.c_str()));
 }
 
 // Dialog template 102: the items in tab order, at their positions in dialog

@@ -113,7 +113,7 @@ private:
     class CRenderMessages final : public IRenderObserver {
     public:
         explicit CRenderMessages(QWidget* pOwner) : m_pOwner(pOwner) {}
-        void OnMessage(uint32_t nId, const std::string& strText) override;
+        void OnMessage(uint32_t nId, const std::string& strText, const std::string& strDetail) override;
 
     private:
         QWidget* m_pOwner;

@@ -19,6 +19,9 @@ APP_PACKAGES+=(qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins
 # The sound server the playback tests play to (scripts/sound-server.sh).
 SOUND_SERVER_PACKAGES=(pulseaudio pulseaudio-utils)
 
+# What the tests watch the programs with: strace, for the calls a render makes.
+TEST_PACKAGES=(strace)
+
 # What the plug-ins need to build and to be tested in real hosts: the LV2
 # headers and schemas, the LADSPA header and SDK tools (applyplugin,
 # analyseplugin), lilv's tools (lv2ls, lv2info, lv2apply), sord_validate,

@@ -38,6 +38,7 @@ public:
     }
     bool Seek(uint64_t) override { return false; }
     void Close() override {}
+    std::string Name() const override { return "pipe"; }
 
 private:
     Bytes m_bytes;
