@@ -4,6 +4,7 @@
 #include "catalogue/Catalogue.h"
 #include "engine/SampleLoop.h"
 #include "tests/support/FailingAllocation.h"
+#include "tests/support/WavFixture.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -569,6 +572,34 @@ TEST(Plugins, ReadsControlsAsWholeLevelsFrom0To100)
             EXPECT_EQ(PluginRender(instance, nOverDrive, signal, segments, {700}), expected) << test.fControl;
         }
     }
+}
+
+TEST(Plugins, RunAsksNothingOfTheSystem)
+{
+    // strace records every call the probe makes; between its two marks every
+    // plug-in runs, with a knob turned, and nothing may reach the system.
+    if (std::system("command -v strace >/dev/null") != 0)
+        GTEST_SKIP() << "strace is not installed";
+    const CTempDir dir;
+    const std::string strLog = (dir / "calls.log").string();
+    const std::string strCommand = "strace -f -o '" + strLog + "' '" KILNMOOR_RUN_PROBE "' '" KILNMOOR_LV2_LIBRARY
+                                   "' '" KILNMOOR_LADSPA_LIBRARY "' >/dev/null";
+    ASSERT_EQ(std::system(strCommand.c_str()), 0);
+    std::ifstream log(strLog);
+    std::string strLine;
+    std::vector<std::string> between;
+    bool bInside = false;
+    bool bEnded = false;
+    while (std::getline(log, strLine)) {
+        if (strLine.find("close(-1)") != std::string::npos)
+            bInside = true;
+        else if (strLine.find("close(-2)") != std::string::npos)
+            bInside = false, bEnded = true;
+        else if (bInside)
+            between.push_back(strLine);
+    }
+    EXPECT_TRUE(bEnded);
+    EXPECT_EQ(between, std::vector<std::string>{});
 }
 
 TEST(Plugins, WithoutMemoryAnInstanceIsRefusedOrSilentUntilActivatedAgain)
