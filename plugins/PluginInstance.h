@@ -47,7 +47,7 @@ private:
     template <uint32_t CHANNELS>
     void RunFrames(uint32_t nFrames);
 
-    // Frames per pass: one stage of the effect's block loop.
+    // Samples per pass: one stage of the effect's block loop.
     static constexpr uint32_t PASS_SAMPLES = STAGE_SAMPLES;
 
     CPortLayout m_layout;
