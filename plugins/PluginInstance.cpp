@@ -24,14 +24,19 @@ std::unique_ptr<CPluginInstance> CPluginInstance::Create(size_t nPlugin, double 
     const CPluginInfo info = PluginInfo(nPlugin);
     try {
         std::unique_ptr<CPluginInstance> pInstance(new CPluginInstance(info.layout, info.pEffect->pfnCreate()));
+        // The stream an instance runs is fixed when it is made: the host's
+        // rate, 16-bit samples, one or two channels, no known length.
         CEffect& effect = *pInstance->m_pEffect;
         effect.m_nSampleRate = static_cast<int32_t>(std::lround(dSampleRate));
         effect.m_nBits = 16;
         effect.m_nChannels = static_cast<int32_t>(info.nChannels);
         effect.m_nFrames = 0;
-        pInstance->Activate();
-        if (!pInstance->m_bPrepared)
+        for (size_t nSlider = 0; nSlider < DEFAULT_LEVELS.size(); ++nSlider)
+            pInstance->SetLevel(nSlider, DEFAULT_LEVELS[nSlider]);
+        if (effect.Prepare() != 0)
             return nullptr;
+        pInstance->m_bPrepared = true;
+        pInstance->Activate();
         return pInstance;
     } catch (const std::bad_alloc&) {
         return nullptr;
@@ -72,21 +77,11 @@ void CPluginInstance::SetLevel(size_t nSlider, int32_t nLevel)
 
 void CPluginInstance::Activate()
 {
-    // A new stream, as a file render starts one: whatever the effect obtained
-    // for the last stream goes back, and it prepares afresh with the sliders
-    // already where the controls stand.
-    CEffect& effect = *m_pEffect;
-    if (m_bPrepared)
-        effect.Finish();
-    for (size_t nSlider = 0; nSlider < m_aLevel.size(); ++nSlider)
-        SetLevel(nSlider, m_aLevel[nSlider]);
     for (uint32_t nControl = 0; nControl < m_layout.nControls; ++nControl) {
         if (m_apControl[nControl])
             SetLevel(m_layout.aSlider[nControl], LevelFromControl(*m_apControl[nControl]));
     }
-    m_bPrepared = effect.Prepare() == 0;
-    if (!m_bPrepared)
-        return;
+    CEffect& effect = *m_pEffect;
     effect.Update();
     effect.Reset();
     effect.m_nChannel = 0;
@@ -113,13 +108,6 @@ void CPluginInstance::Run(uint32_t nFrames)
 {
     if (m_pLatency)
         *m_pLatency = static_cast<float>(m_layout.nLatency);
-    if (!m_bPrepared) {
-        // Only an activation that could not obtain memory leaves the effect
-        // unprepared: the instance is silent until the next one.
-        for (uint32_t c = 0; c < m_layout.nChannels; ++c)
-            std::fill_n(m_apOut[c], nFrames, 0.0f);
-        return;
-    }
     ApplyControls();
     if (m_layout.nChannels == 1)
         RunFrames<1>(nFrames);

@@ -6,8 +6,8 @@
 // to [-32768, 32767]), run through the effect as a stereo or mono file would
 // be, and go back divided by 32768, unclipped: clipping is the host's call.
 //
-// Everything run() touches was obtained when the instance was made or
-// activated, so Run allocates nothing, takes no lock and makes no system call.
+// Everything run() touches was obtained when the instance was made, so Run
+// allocates nothing, takes no lock and makes no system call.
 
 #include "plugins/PluginPorts.h"
 
@@ -30,8 +30,8 @@ public:
 
     void ConnectPort(uint32_t nPort, float* pData);
 
-    // Starts a new stream: the effect's state goes back to silence and the
-    // controls take the values on their ports.
+    // Starts the sound anew: the controls take the values on their ports and
+    // the effect's state goes back to silence.
     void Activate();
 
     // Takes nFrames frames from the input ports to the output ports. A
@@ -52,7 +52,7 @@ private:
 
     CPortLayout m_layout;
     std::unique_ptr<CEffect> m_pEffect;
-    bool m_bPrepared = false;
+    bool m_bPrepared = false; // Finish is owed
     std::array<const float*, 2> m_apIn = {};
     std::array<float*, 2> m_apOut = {};
     std::array<const float*, 3> m_apControl = {}; // per control port, in port order

@@ -602,30 +602,6 @@ TEST(Plugins, RunAsksNothingOfTheSystem)
     EXPECT_EQ(between, std::vector<std::string>{});
 }
 
-TEST(Plugins, WithoutMemoryAnInstanceIsRefusedOrSilentUntilActivatedAgain)
-{
-    const size_t nChorus = 2 * *FindEffectById("chorus");
-    for (const EApi api : {EApi::Lv2, EApi::Ladspa}) {
-        {
-            const CFailingAllocations noMemory(0);
-            const CInstance refused(api, nChorus, 44100);
-            EXPECT_FALSE(refused.Valid());
-        }
-        const std::vector<int32_t> signal = TestSignal(3000, 2);
-        CInstance instance(api, nChorus, 44100);
-        ASSERT_TRUE(instance.Valid());
-        {
-            const CFailingAllocations noMemory(0);
-            instance.Activate();
-        }
-        std::vector<float> output;
-        instance.Run(signal.data(), 3000, {512}, output);
-        EXPECT_EQ(output, std::vector<float>(signal.size(), 0.0f));
-        EXPECT_EQ(PluginRender(instance, nChorus, signal, {{3000, DEFAULTS}}, {512}),
-                  AsFloats(EngineRender(nChorus, 44100, signal, {{3000, DEFAULTS}})));
-    }
-}
-
 TEST(Plugins, RefusesSampleRatesNoFileCouldHold)
 {
     for (const double dRate : {0.0, -44100.0, 0.5, 3e9, std::numeric_limits<double>::quiet_NaN()}) {
