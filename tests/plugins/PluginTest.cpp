@@ -582,8 +582,10 @@ TEST(Plugins, RunAsksNothingOfTheSystem)
         GTEST_SKIP() << "strace is not installed";
     const CTempDir dir;
     const std::string strLog = (dir / "calls.log").string();
-    const std::string strCommand = "strace -f -o '" + strLog + "' '" KILNMOOR_RUN_PROBE "' '" KILNMOOR_LV2_LIBRARY
-                                   "' '" KILNMOOR_LADSPA_LIBRARY "' >/dev/null";
+    // LeakSanitizer cannot work under strace: in a sanitizer build the probe
+    // leaves the leak checks to the other tests.
+    const std::string strCommand = "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -o '" + strLog
+        + "' '" KILNMOOR_RUN_PROBE "' '" KILNMOOR_LV2_LIBRARY "' '" KILNMOOR_LADSPA_LIBRARY "' >/dev/null";
     ASSERT_EQ(std::system(strCommand.c_str()), 0);
     std::ifstream log(strLog);
     std::string strLine;
