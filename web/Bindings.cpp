@@ -1,6 +1,6 @@
 // The browser page's way into the engine: the catalogue and the fixed texts
 // as JSON, which the page build reads once and embeds, and a render over
-// bytes that stay on the JavaScript side. The worker lends the source a
+// bytes that stay on the JavaScript side. The worker hands the source over a
 // buffer at a time and collects the destination the same way, so the
 // WebAssembly heap holds the reader's and writer's buffers, not the file:
 // an hour of audio needs no more of it than a second.
@@ -18,22 +18,14 @@
 // The JavaScript half of each stream lives on the module object that the
 // worker sets up before every render (worker.js).
 EM_JS(size_t, PageSourceRead, (uint8_t * pData, size_t nSize), {
-    const source = Module.kilnmoorSource;
-    const chunk = source.bytes.subarray(source.next, source.next + nSize);
+    const chunk = Module.kilnmoorSource.read(nSize);
     HEAPU8.set(chunk, pData);
-    source.next += chunk.length;
     return chunk.length;
 });
 
-EM_JS(void, PageSourceSkip, (double dSize), {
-    const source = Module.kilnmoorSource;
-    source.next = Math.min(source.bytes.length, source.next + dSize);
-});
+EM_JS(void, PageSourceSkip, (double dSize), { Module.kilnmoorSource.skip(dSize); });
 
-EM_JS(void, PageSourceClose, (), {
-    const source = Module.kilnmoorSource;
-    source.next = source.bytes.length;
-});
+EM_JS(void, PageSourceClose, (), { Module.kilnmoorSource.close(); });
 
 EM_JS(void, PageSinkWrite, (const uint8_t* pData, size_t nSize), {
     Module.kilnmoorSink.write(HEAPU8.subarray(pData, pData + nSize));

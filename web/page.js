@@ -6,7 +6,7 @@
 
 (() => {
     const catalogue = JSON.parse(document.getElementById('kilnmoor-catalogue').textContent);
-    const workerSource = document.getElementById('kilnmoor-worker').textContent;
+    const workerScript = document.getElementById('kilnmoor-worker').textContent;
 
     const ERROR_OPEN_SOURCE = 1000;
     const ERROR_CREATE_DEST = 1001;
@@ -22,10 +22,6 @@
     const MIN_BUFFER_RATE = 8000;
     const MAX_BUFFER_RATE = 96000;
 
-    function failure(id) {
-        return { result: id, messages: [{ id, text: catalogue.errors[id] }] };
-    }
-
     // Renders in a worker made from the script text in this page, as a file
     // opened from disk cannot start a worker from a file of its own. Answers
     // come as {result, messages, bytes}, bytes only when the result is 0.
@@ -39,7 +35,7 @@
 
         start() {
             if (this.worker === null) {
-                this.url = URL.createObjectURL(new Blob([workerSource], { type: 'text/javascript' }));
+                this.url = URL.createObjectURL(new Blob([workerScript], { type: 'text/javascript' }));
                 this.worker = new Worker(this.url);
                 this.worker.onmessage = ({ data }) => this.answer(data);
                 this.worker.onerror = () => this.crash();
@@ -47,12 +43,14 @@
             return this.worker;
         }
 
-        render(buffer, effect, levels, onProgress) {
+        // source: an ArrayBuffer, handed over to the worker, or a Blob such
+        // as a chosen File, which the worker reads itself.
+        render(source, effect, levels, onProgress) {
             const ticket = this.nextTicket++;
             const worker = this.start();
             return new Promise((resolve) => {
                 this.jobs.set(ticket, { resolve, onProgress });
-                worker.postMessage({ ticket, bytes: buffer, effect, levels }, [buffer]);
+                worker.postMessage({ ticket, source, effect, levels }, source instanceof Blob ? [] : [source]);
             });
         }
 
@@ -77,24 +75,15 @@
             this.worker.terminate();
             URL.revokeObjectURL(this.url);
             this.worker = this.url = null;
+            const messages = [{ id: ERROR_CREATE_DEST, text: catalogue.errors[ERROR_CREATE_DEST] }];
             for (const job of this.jobs.values()) {
-                job.resolve(failure(ERROR_CREATE_DEST));
+                job.resolve({ result: ERROR_CREATE_DEST, messages });
             }
             this.jobs.clear();
         }
     }
 
     const renderer = new Renderer();
-
-    async function renderBlob(blob, effect, levels, onProgress) {
-        let buffer;
-        try {
-            buffer = await blob.arrayBuffer();
-        } catch {
-            return failure(ERROR_OPEN_SOURCE);
-        }
-        return renderer.render(buffer, effect, levels, onProgress);
-    }
 
     // ---- The script interface --------------------------------------------
 
@@ -136,8 +125,12 @@
         });
     }
 
-    // A copy of the caller's bytes, which stay theirs.
-    function copyBytes(bytes) {
+    // What the worker is given of the caller's source: a Blob as it is, a
+    // copy of bytes, which stay the caller's.
+    function sourceForWorker(bytes) {
+        if (bytes instanceof Blob) {
+            return bytes;
+        }
         if (bytes instanceof ArrayBuffer) {
             return bytes.slice(0);
         }
@@ -150,10 +143,7 @@
     async function render(bytes, effectId, levels = []) {
         const effect = findEffect(effectId);
         const checked = checkLevels(levels);
-        const answer =
-            bytes instanceof Blob
-                ? await renderBlob(bytes, effect, checked)
-                : await renderer.render(copyBytes(bytes), effect, checked);
+        const answer = await renderer.render(sourceForWorker(bytes), effect, checked);
         if (answer.result !== 0) {
             throw {
                 id: answer.messages[0].id,
@@ -401,7 +391,7 @@
         progress.value = 0;
         progress.hidden = !showProgress;
         const answer = await whileBusy(() =>
-            renderBlob(sourceFile, position, levels, (done, total) => {
+            renderer.render(sourceFile, position, levels, (done, total) => {
                 progress.value = total > 0 ? done / total : 1;
             }),
         );

@@ -2,8 +2,9 @@
 // worker, so createKilnmoorEngine is defined. Requests are answered in the
 // order they come: a render runs to its end before the next message is read.
 //
-// Request: {ticket, bytes (an ArrayBuffer, handed over), effect (a position
-// in the catalogue), levels (three integers, 0 to 100)}.
+// Request: {ticket, source (an ArrayBuffer, handed over, or a Blob such as
+// the chosen File), effect (a position in the catalogue), levels (three
+// integers, 0 to 100)}.
 // Answers: {ticket, progress: [done, total]} while it runs, then {ticket,
 // result, messages: [{id, text}], bytes} with the rendered file when the
 // result is 0. Should the engine itself fail, {ticket, crashed: true} comes
@@ -12,19 +13,105 @@
 
 const engine = createKilnmoorEngine();
 
-// The destination: the rendered file is collected in one buffer, sized at
-// first to what the source allows (the rendered file never takes more than
-// the source and a pad byte).
+// How much of a file is read at a time.
+const WINDOW_BYTES = 4 * 1024 * 1024;
+
+// A source in memory.
+class BytesSource {
+    constructor(buffer) {
+        this.bytes = new Uint8Array(buffer);
+        this.next = 0;
+    }
+
+    get size() {
+        return this.bytes.length;
+    }
+
+    read(size) {
+        const chunk = this.bytes.subarray(this.next, this.next + size);
+        this.next += chunk.length;
+        return chunk;
+    }
+
+    skip(size) {
+        this.next = Math.min(this.size, this.next + size);
+    }
+
+    close() {
+        this.next = this.size;
+    }
+}
+
+// A file, read a window at a time so that it is never whole in memory. A
+// file that cannot be read, or no longer, ends where it fails, and the
+// engine says so.
+class FileSource {
+    constructor(blob) {
+        this.blob = blob;
+        this.reader = new FileReaderSync();
+        this.window = new Uint8Array(0);
+        this.windowStart = 0;
+        this.next = 0;
+    }
+
+    get size() {
+        return this.blob.size;
+    }
+
+    read(size) {
+        if (this.next < this.windowStart || this.next >= this.windowStart + this.window.length) {
+            try {
+                this.window = new Uint8Array(
+                    this.reader.readAsArrayBuffer(this.blob.slice(this.next, this.next + WINDOW_BYTES)),
+                );
+            } catch {
+                this.close();
+                return new Uint8Array(0);
+            }
+            this.windowStart = this.next;
+        }
+        const offset = this.next - this.windowStart;
+        const chunk = this.window.subarray(offset, offset + size);
+        this.next += chunk.length;
+        return chunk;
+    }
+
+    skip(size) {
+        this.next = Math.min(this.size, this.next + size);
+    }
+
+    close() {
+        this.next = this.size;
+        this.window = new Uint8Array(0);
+    }
+}
+
+// "RIFF", read as a big-endian number.
+const RIFF = 0x52494646;
+
+// The length of the file whose first bytes are chunk, as its RIFF header
+// gives it, or 0.
+function announcedLength(chunk) {
+    if (chunk.length < 8) {
+        return 0;
+    }
+    const header = new DataView(chunk.buffer, chunk.byteOffset, 8);
+    return header.getUint32(0) === RIFF ? header.getUint32(4, true) + 8 : 0;
+}
+
+// The destination, collected in one buffer. The engine's header gives the
+// length of the whole file, so the buffer is made once, at its size.
 class Sink {
-    constructor(capacity) {
-        this.bytes = new Uint8Array(Math.max(capacity, 64));
+    constructor() {
+        this.bytes = new Uint8Array(0);
         this.length = 0;
         this.file = null;
     }
 
     write(chunk) {
         if (this.length + chunk.length > this.bytes.length) {
-            const grown = new Uint8Array(Math.max(this.bytes.length * 2, this.length + chunk.length));
+            const announced = this.length === 0 ? announcedLength(chunk) : 0;
+            const grown = new Uint8Array(Math.max(announced, this.bytes.length * 2, this.length + chunk.length));
             grown.set(this.bytes.subarray(0, this.length));
             this.bytes = grown;
         }
@@ -44,7 +131,7 @@ class Sink {
     // The committed file in an ArrayBuffer of its own size.
     take() {
         const buffer = this.bytes.buffer;
-        return buffer.transfer ? buffer.transfer(this.file) : buffer.slice(0, this.file);
+        return this.file === buffer.byteLength ? buffer : buffer.slice(0, this.file);
     }
 }
 
@@ -54,10 +141,11 @@ self.onmessage = async ({ data: request }) => {
     let module, sink, result;
     try {
         module = await engine;
-        const source = new Uint8Array(request.bytes);
-        sink = new Sink(source.length + 1);
+        const source =
+            request.source instanceof Blob ? new FileSource(request.source) : new BytesSource(request.source);
+        sink = new Sink();
         let permille = -1;
-        module.kilnmoorSource = { bytes: source, next: 0 };
+        module.kilnmoorSource = source;
         module.kilnmoorSink = sink;
         module.kilnmoorMessage = (id, text) => messages.push({ id, text });
         module.kilnmoorProgress = (done, total) => {
@@ -75,8 +163,9 @@ self.onmessage = async ({ data: request }) => {
         self.close();
         return;
     } finally {
-        if (module)
+        if (module) {
             module.kilnmoorSource = module.kilnmoorSink = null;
+        }
     }
     if (result === 0) {
         const bytes = sink.take();

@@ -219,6 +219,19 @@ class PageTest(unittest.TestCase):
                 self.assertEqual(self.state(), IDLE)
         self.assertEqual(list(self.browser.downloads.iterdir()), [])
 
+    def test_a_file_gone_from_disk(self):
+        gone = pathlib.Path(self.folder.name) / "gone.wav"
+        gone.write_bytes(self.files["take2.wav"].read_bytes())
+        self.element("file").send_keys(str(gone))
+        gone.unlink()
+        self.element("save").click()
+        errors = self.driver.execute_script(
+            "return JSON.parse(document.getElementById('kilnmoor-catalogue').textContent).errors;"
+        )
+        self.assertEqual(self.wait_for_message(), errors["1000"])
+        self.close_message()
+        self.assertEqual(self.state(), IDLE)
+
     def test_bypass_plays_the_source_as_it_is(self):
         # The engine takes no 24-bit file; BYPASS plays it untouched.
         self.choose("deep.wav")
