@@ -15,13 +15,12 @@ CEffectApp::CEffectApp(int& argc, char** argv) : QApplication(argc, argv)
     setDesktopFileName(QStringLiteral("kilnmoor"));
 }
 
-bool CEffectApp::InitInstance()
+void CEffectApp::InitInstance()
 {
     SetUpApplication(*this);
     CEffectDlg dlg;
     dlg.OnDropFiles(CommandLineFiles(arguments().mid(1)));
     dlg.exec();
-    return false;
 }
 
 QStringList CommandLineFiles(const QStringList& astrArguments)

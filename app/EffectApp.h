@@ -12,8 +12,8 @@ class CEffectApp : public QApplication {
 public:
     CEffectApp(int& argc, char** argv);
 
-    // Runs the main dialog. Returns false: the program ends with it.
-    bool InitInstance();
+    // Runs the main dialog; the program ends with it.
+    void InitInstance();
 };
 
 // What a command line hands the dialog as a drop: its arguments as absolute

@@ -88,9 +88,10 @@ CEffectDlg::~CEffectDlg()
     OnDestroy();
 }
 
-void CEffectDlg::CRenderMessages::OnMessage(uint32_t /*nId*/, const std::string& strText)
+void CEffectDlg::CRenderMessages::OnMessage(uint32_t /*nId*/, const std::string& strText, const std::string& strDetail)
 {
-    AppMessageBox(m_pOwner, FromEngine(strText));
+    // Paths come in the file system's own encoding.
+    AppMessageBox(m_pOwner, FromEngine(strText), QFile::decodeName(strDetail.c_str()));
 }
 
 // Dialog template 102: the items in tab order, at their positions in dialog
@@ -170,13 +171,10 @@ void CEffectDlg::CreateControls()
     connect(m_buttonOK, &QPushButton::clicked, this, &CEffectDlg::OnOK);
 }
 
-bool CEffectDlg::OnInitDialog(const std::array<CEffectInfo, EFFECT_COUNT>& catalogue)
+void CEffectDlg::OnInitDialog(const std::array<CEffectInfo, EFFECT_COUNT>& catalogue)
 {
-    UpdateData(false);
-
-    // Linux window managers offer no system menu to extend: the About entry
-    // lives in the dialog's context menu, on a right click on its background
-    // or the menu key.
+    // The About entry lives in the dialog's context menu, on a right click on
+    // its background or the menu key.
     const char* pszAbout = FindText(IDS_ABOUTBOX);
     if (pszAbout != nullptr && *pszAbout != '\0') {
         m_actionAbout = new QAction(QString::fromUtf8(pszAbout), this);
@@ -234,7 +232,6 @@ bool CEffectDlg::OnInitDialog(const std::array<CEffectInfo, EFFECT_COUNT>& catal
     m_sliderParam3->SetPos(0);
 
     MakeTempPath();
-    return true;
 }
 
 // A unique name in the user's temporary folder. The file made for it stays,
@@ -402,8 +399,8 @@ void CEffectDlg::OnButtonPlay()
     // A file dropped during playback enables Play again. The playback ends
     // first, so that two never sound at once and the render does not replace
     // the file being played.
-    if (m_player.IsOpen() && !OnButtonStop())
-        return;
+    if (m_player.IsOpen())
+        OnButtonStop();
 
     QString strFile = m_strPath;
     if (!m_bBypass) {
@@ -426,10 +423,9 @@ void CEffectDlg::OnButtonPlay()
     m_buttonStop->setFocus();
 }
 
-bool CEffectDlg::OnButtonStop()
+void CEffectDlg::OnButtonStop()
 {
-    if (m_player.Close() != 0)
-        return false;
+    m_player.Close();
     m_buttonPlay->setEnabled(!m_strTempPath.isEmpty());
     EnableFileGroup(true);
     m_buttonStop->setEnabled(false);
@@ -437,7 +433,6 @@ bool CEffectDlg::OnButtonStop()
                                                              m_sliderParam3, m_checkBypass, m_buttonSave})
         pControl->setEnabled(true);
     m_buttonPlay->setFocus();
-    return true;
 }
 
 // The end of playback, or its failure, works as Stop; a failure is explained
@@ -449,8 +444,7 @@ void CEffectDlg::OnMediaNotify(const CMediaNotifyEvent& notice)
     // what plays now.
     if (m_player.IsOpen() && notice.m_nDeviceId != m_player.m_nDeviceId)
         return;
-    if (!OnButtonStop())
-        return;
+    OnButtonStop();
     m_player.ShowError(notice.m_nError, notice.m_strError);
 }
 
@@ -470,8 +464,6 @@ void CEffectDlg::OnAbout()
 
 void CEffectDlg::OnOK()
 {
-    m_effects.Release();
-    RemoveTempFile();
     accept();
 }
 
@@ -494,4 +486,5 @@ void CEffectDlg::RemoveTempFile()
 {
     if (!m_strTempPath.isEmpty())
         QFile::remove(m_strTempPath);
+    m_strTempPath.clear();
 }

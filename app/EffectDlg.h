@@ -90,8 +90,7 @@ private:
     void OnButtonFile();
     void OnButtonSave();
     void OnButtonPlay();
-    // Returns false when the player could not be closed: playing goes on.
-    bool OnButtonStop();
+    void OnButtonStop();
     void OnMediaNotify(const CMediaNotifyEvent& notice);
     void OnSelchangeComboEffect();
     void OnOK();
@@ -99,7 +98,7 @@ private:
 
 private:
     void CreateControls();
-    bool OnInitDialog(const std::array<CEffectInfo, EFFECT_COUNT>& catalogue);
+    void OnInitDialog(const std::array<CEffectInfo, EFFECT_COUNT>& catalogue);
     void OnDestroy();
     void MakeTempPath();
     void RemoveTempFile();
@@ -114,7 +113,7 @@ private:
     class CRenderMessages final : public IRenderObserver {
     public:
         explicit CRenderMessages(QWidget* pOwner) : m_pOwner(pOwner) {}
-        void OnMessage(uint32_t nId, const std::string& strText) override;
+        void OnMessage(uint32_t nId, const std::string& strText, const std::string& strDetail) override;
 
     private:
         QWidget* m_pOwner;

@@ -6,9 +6,10 @@
 
 const char* const APP_NAME = "Kilnmoor";
 
-void AppMessageBox(QWidget* pOwner, const QString& strText)
+void AppMessageBox(QWidget* pOwner, const QString& strText, const QString& strDetail)
 {
     QMessageBox box(QMessageBox::Warning, QString::fromUtf8(APP_NAME), strText, QMessageBox::Ok, pOwner);
+    box.setInformativeText(strDetail);
     box.setWindowModality(Qt::ApplicationModal);
     // A plain OK, without the picture some styles put on dialog buttons.
     box.button(QMessageBox::Ok)->setIcon(QIcon());

@@ -10,5 +10,6 @@ class QWidget;
 // The program's name, as the main dialog and every message box show it.
 extern const char* const APP_NAME;
 
-// Returns when the user has dismissed the box.
-void AppMessageBox(QWidget* pOwner, const QString& strText);
+// Returns when the user has dismissed the box. strDetail, where given, stands
+// under the text: which file, and the system's reason.
+void AppMessageBox(QWidget* pOwner, const QString& strText, const QString& strDetail = QString());

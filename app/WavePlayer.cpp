@@ -148,11 +148,10 @@ void CWavePlayer::Notify(uint32_t nError, const QString& strError)
         QCoreApplication::postEvent(m_pNotify, new CMediaNotifyEvent(m_nDeviceId, nError, strError));
 }
 
-uint32_t CWavePlayer::Close()
+void CWavePlayer::Close()
 {
     if (m_nDeviceId == 0)
-        return 0;
-    // Nothing here can fail: Qt stops and frees a player without a word.
+        return;
     m_pPlayer->stop();
     m_pPlayer.reset();
     m_pOutput.reset();
@@ -161,7 +160,6 @@ uint32_t CWavePlayer::Close()
     // window would otherwise get it while a new file is being opened.
     if (m_pNotify)
         QCoreApplication::removePostedEvents(m_pNotify, CMediaNotifyEvent::EventType());
-    return 0;
 }
 
 void CWavePlayer::ShowError(uint32_t nError, const QString& strError) const

@@ -41,9 +41,9 @@ public:
     // Returns 0, or the error that has already been shown to the user.
     uint32_t Play(QWidget* pNotify, const QString& strPath);
 
-    // Stops and closes the open file; a notice of it not yet delivered is
-    // withdrawn. Returns 0, also when nothing was open.
-    uint32_t Close();
+    // Stops and closes the open file, if any; a notice of it not yet
+    // delivered is withdrawn.
+    void Close();
 
     // Shows strError, or a general text when the player gave none, in the
     // application's message box over the notified window. Nothing for 0.

@@ -3,5 +3,6 @@
 int main(int argc, char** argv)
 {
     CEffectApp app(argc, argv);
-    return app.InitInstance() ? app.exec() : 0;
+    app.InitInstance();
+    return 0;
 }

@@ -61,13 +61,15 @@ public:
 
     // One report can take two messages (a name, then its fallback line); the
     // id heads the first.
-    void OnMessage(uint32_t nId, const std::string& strText) override
+    void OnMessage(uint32_t nId, const std::string& strText, const std::string& strDetail) override
     {
         m_progress.Clear();
         if (m_bHeaded)
             std::fprintf(stderr, "%s\n", strText.c_str());
         else
             std::fprintf(stderr, "error %u: %s\n", nId, strText.c_str());
+        if (!strDetail.empty())
+            std::fprintf(stderr, "%s\n", strDetail.c_str());
         m_bHeaded = true;
     }
 

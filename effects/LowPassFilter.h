@@ -1,8 +1,7 @@
 #pragma once
 
+#include "effects/Blocks.h"
 #include "engine/Effect.h"
-
-#include <memory>
 
 // Low-pass filter: four moving sums over the last 159 samples of each channel,
 // in integer arithmetic, divided down after the second and the fourth. The
@@ -11,17 +10,19 @@
 //   left slider "カットオフ"  not read
 class CLowPassFilter : public CEffect {
 public:
-    uint32_t Prepare() override;
+    void Reset() override;
     void ProcessSample() override;
-    uint32_t Finish() override;
 
 private:
-    // Feeds nValue to stage nStage of the current channel and returns the
-    // stage's new sum.
-    int32_t RunStage(int32_t nStage, int32_t nValue, int32_t nWrite, int32_t nOldest);
+    static constexpr int32_t WINDOW = 159;
+    static constexpr int32_t RING_LENGTH = WINDOW + 1;
+    static constexpr int32_t STAGES = 4;
+    // Two stages of sums are divided by the square of the window at once, so
+    // the truncation happens only twice.
+    static constexpr int32_t DIVISOR = WINDOW * WINDOW;
 
-    int32_t m_nLength = 0;          // slots in each ring: one more than the window
-    int32_t m_aWriteIndex[2] = {};  // per channel, the slot the next sample goes to
-    int32_t m_aSum[4][2] = {};      // [stage][channel], sum of the stage's last 159 inputs
-    std::unique_ptr<int32_t[]> m_pRing; // [stage][channel][slot], each stage's input history
+    // Per channel: the slot the next sample goes to, and each stage's input
+    // history with the sum of its last 159 values.
+    int32_t m_aWriteIndex[2] = {};
+    CMovingSum<RING_LENGTH> m_aStage[2][STAGES];
 };

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "effects/Blocks.h"
 #include "engine/Effect.h"
-
-#include <memory>
 
 // Monster voice: a pitch shifter whose pitch follows the loudness of the input.
 // Each channel writes into a 2048-sample history read by two heads half the
@@ -13,23 +12,28 @@
 //   right slider  (no label)         output gain 1 + m_dParam3 / 8; the level is about a quarter of that
 class CMonsterVoice : public CEffect {
 public:
-    uint32_t Prepare() override;
+    CMonsterVoice();
+
+    void Update() override;
+    void Reset() override;
     void ProcessSample() override;
-    uint32_t Finish() override;
 
 private:
-    // One block holds all the integer state; the pointers below point into it.
-    std::unique_ptr<int32_t[]> m_pBlock;
-    int32_t* m_apHistory[2] = {};     // per channel: the last 2048 input samples
-    int32_t* m_pWindow = nullptr;     // 2048 half-cosine weights, 0 to 65533
-    int32_t* m_pBasePitch = nullptr;  // A: read speed without signal, in 1/8192 sample per call
-    int32_t* m_pModDepth = nullptr;   // B: weight of the envelope in the read speed
-    int32_t* m_pWriteIndex = nullptr; // per channel: position of the last stored sample
-    int32_t* m_pReadIndex = nullptr;  // per channel: whole part of the read position
-    int32_t* m_pReadFraction = nullptr; // per channel: fraction of the read position, 1/8192 sample
-    int32_t* m_pEnvelope = nullptr;     // per channel: the current envelope value
-    int32_t* m_pBlockPeak = nullptr;    // per channel: largest magnitude in the current block
-    int32_t* m_pEnvelopeStep = nullptr; // per channel: how far the envelope moves over this block
-    int32_t* m_pEnvelopeStart = nullptr; // per channel: the envelope at the start of this block
-    double m_dGainDivisor = 0.0;         // 2^30 / gain: the mix is divided by it
+    static constexpr int32_t HISTORY_LENGTH = 2048; // also the length of an envelope block
+    static constexpr int32_t HISTORY_MASK = HISTORY_LENGTH - 1;
+    static constexpr int32_t HALF_HISTORY = HISTORY_LENGTH / 2;
+
+    // The half-cosine window: 2048 weights, 0 to 65533, fixed for good.
+    int32_t m_aWindow[HISTORY_LENGTH];
+    int32_t m_nBasePitch = 0;    // A: read speed without signal, in 1/8192 sample per call
+    int32_t m_nModDepth = 0;     // B: weight of the envelope in the read speed
+    double m_dGainDivisor = 1.0; // 2^30 / gain: the mix is divided by it
+    // Per channel: the last 2048 input samples, the position of the newest,
+    // the read position in whole samples and in 1/8192 sample, and the
+    // envelope of block peaks.
+    int32_t m_aHistory[2][HISTORY_LENGTH] = {};
+    int32_t m_aWriteIndex[2] = {};
+    int32_t m_aReadIndex[2] = {};
+    int32_t m_aReadFraction[2] = {};
+    CPeakEnvelope m_aEnvelope[2];
 };

@@ -2,8 +2,6 @@
 
 #include "engine/Effect.h"
 
-#include <memory>
-
 // Wave folding: amplifies by gain^2 and, instead of clipping, mirrors whatever
 // leaves the 16-bit range back into it, halving the excess on every fold; a
 // one-pole smoother per channel follows.
@@ -11,11 +9,14 @@
 //   middle slider "トーン" smoothing factor m_dParam2 / 16, 1/16 to 1
 class CWaveFolder : public CEffect {
 public:
-    uint32_t Prepare() override;
+    void Update() override;
+    void Reset() override;
     void ProcessSample() override;
-    uint32_t Finish() override;
 
 private:
-    std::unique_ptr<double[]> m_pOutput; // smoother state y, per channel
-    bool m_bSmootherOpen = false;        // factor 1: y follows its input exactly
+    // Opens the smoother where that gives what its step gives.
+    void OpenSmootherIfExact();
+
+    double m_aOutput[2] = {};     // smoother state y, per channel
+    bool m_bSmootherOpen = false; // y follows its input exactly
 };

@@ -3,9 +3,14 @@
 // Where a render's bytes come from and go to: a file, a pipe, a block of
 // memory. The WAV reader and writer (WaveFile.h) keep the buffers; these only
 // move bytes.
+//
+// Each stream has a name for messages (a file's path) and remembers the
+// system's error number of its last failure, so that a failed render can say
+// which file and why.
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 class IByteSource {
 public:
@@ -21,6 +26,10 @@ public:
     virtual bool Seek(uint64_t nSize) = 0;
 
     virtual void Close() = 0;
+
+    virtual std::string Name() const = 0;
+    // The errno of the last failed read, or 0.
+    virtual int LastError() const { return 0; }
 };
 
 class IByteSink {
@@ -37,4 +46,8 @@ public:
     // Gives up what was written, leaving the destination as it was where the
     // sink can. Harmless after Commit and a second time.
     virtual void Discard() = 0;
+
+    virtual std::string Name() const = 0;
+    // The errno of the last failure, or 0.
+    virtual int LastError() const { return 0; }
 };

@@ -1,25 +1,77 @@
 #include "engine/FileStreams.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <iconv.h>
+#include <memory>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// A name for the unfinished destination, hidden, in the folder of the final one.
-std::string TemporaryPathBeside(const std::filesystem::path& pathFinal, uint32_t nSalt)
+// Links in a row that are followed before a destination is taken as it is
+// written; the system refuses more.
+constexpr int MAX_LINKS = 40;
+constexpr size_t COPY_BUFFER_SIZE = 128 * 1024;
+
+size_t Utf8SequenceLength(unsigned char nLead)
+{
+    if (nLead >= 0xF0 && nLead <= 0xF7)
+        return 4;
+    if (nLead >= 0xE0)
+        return nLead <= 0xEF ? 3 : 1;
+    if (nLead >= 0xC0)
+        return 2;
+    return 1;
+}
+
+// The file a path names once every symbolic link on its last component is
+// followed; a link's relative target counts from the link's folder.
+std::string FollowLinks(std::string strPath)
+{
+    for (int nLinks = 0; nLinks < MAX_LINKS; ++nLinks) {
+        struct stat status {};
+        if (lstat(strPath.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+            return strPath;
+        std::string strTarget(static_cast<size_t>(status.st_size > 0 ? status.st_size : 4096), '\0');
+        const ssize_t nLength = readlink(strPath.c_str(), strTarget.data(), strTarget.size());
+        if (nLength < 0 || static_cast<size_t>(nLength) > strTarget.size())
+            return strPath;
+        strTarget.resize(static_cast<size_t>(nLength));
+        const std::filesystem::path target(strTarget);
+        strPath = target.is_absolute() ? strTarget
+                                       : (std::filesystem::path(strPath).parent_path() / target).string();
+    }
+    return strPath;
+}
+
+std::string FolderOf(const std::string& strPath)
+{
+    const std::filesystem::path folder = std::filesystem::path(strPath).parent_path();
+    return folder.empty() ? std::string(".") : folder.string();
+}
+
+std::string TemporaryFolder()
+{
+    const char* pszFolder = std::getenv("TMPDIR");
+    return pszFolder != nullptr && *pszFolder != '\0' ? pszFolder : "/tmp";
+}
+
+// A hidden name for the unfinished destination in strFolder.
+std::string TemporaryName(const std::string& strFolder, const std::string& strTarget, uint32_t nSalt)
 {
     static constexpr char DIGITS[] = "0123456789abcdef";
     std::string strName(1, '.');
-    strName += pathFinal.filename().string();
+    strName += std::filesystem::path(strTarget).filename().string();
     strName += '.';
     for (int i = 0; i < 8; ++i, nSalt >>= 4)
         strName += DIGITS[nSalt & 15];
-    return (pathFinal.parent_path() / strName).string();
+    return (std::filesystem::path(strFolder) / strName).string();
 }
 
 bool CloseFile(int& nFd)
@@ -29,12 +81,74 @@ bool CloseFile(int& nFd)
     return nResult == 0;
 }
 
+bool WriteAll(int nFd, const uint8_t* pData, size_t nSize)
+{
+    while (nSize > 0) {
+        const ssize_t nWritten = write(nFd, pData, nSize);
+        if (nWritten < 0 && errno == EINTR)
+            continue;
+        if (nWritten <= 0)
+            return false;
+        pData += nWritten;
+        nSize -= static_cast<size_t>(nWritten);
+    }
+    return true;
+}
+
+// The owner and group of a file, where the user may set them: only root may
+// give a file away, but a user may give it any group of the user's own.
+bool CopyOwner(int nFd, const struct stat& status)
+{
+    return fchown(nFd, status.st_uid, status.st_gid) == 0 || fchown(nFd, static_cast<uid_t>(-1), status.st_gid) == 0;
+}
+
+// A rename is on the disk only once its folder is.
+void SyncFolder(const std::string& strPath)
+{
+    const int nFd = open(FolderOf(strPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (nFd >= 0) {
+        fsync(nFd);
+        close(nFd);
+    }
+}
+
 } // namespace
+
+size_t CodePageLength(const std::string& strPath)
+{
+    const iconv_t converter = iconv_open("CP932", "UTF-8");
+    if (converter == reinterpret_cast<iconv_t>(-1))
+        return strPath.size();
+    size_t nLength = 0;
+    for (size_t i = 0; i < strPath.size();) {
+        const size_t nChar = std::min(Utf8SequenceLength(static_cast<unsigned char>(strPath[i])), strPath.size() - i);
+        char aIn[4];
+        char aOut[8];
+        std::copy_n(strPath.begin() + static_cast<std::ptrdiff_t>(i), nChar, aIn);
+        char* pIn = aIn;
+        char* pOut = aOut;
+        size_t nIn = nChar;
+        size_t nOut = sizeof aOut;
+        if (iconv(converter, &pIn, &nIn, &pOut, &nOut) != static_cast<size_t>(-1) && nIn == 0) {
+            nLength += sizeof aOut - nOut;
+        } else {
+            nLength += nChar;
+            iconv(converter, nullptr, nullptr, nullptr, nullptr);
+        }
+        i += nChar;
+    }
+    iconv_close(converter);
+    return nLength;
+}
 
 bool CFileSource::Open(const std::string& strPath)
 {
     Close();
+    m_strPath = strPath;
+    m_nError = 0;
     m_nFd = open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (m_nFd < 0)
+        m_nError = errno;
     return m_nFd >= 0;
 }
 
@@ -44,7 +158,11 @@ size_t CFileSource::Read(uint8_t* pData, size_t nSize)
     do
         nRead = read(m_nFd, pData, nSize);
     while (nRead < 0 && errno == EINTR);
-    return nRead < 0 ? 0 : static_cast<size_t>(nRead);
+    if (nRead < 0) {
+        m_nError = errno;
+        return 0;
+    }
+    return static_cast<size_t>(nRead);
 }
 
 bool CFileSource::Seek(uint64_t nSize)
@@ -57,26 +175,61 @@ void CFileSource::Close()
     CloseFile(m_nFd);
 }
 
+bool CFileSink::Fail()
+{
+    m_nError = errno;
+    Discard();
+    return false;
+}
+
 bool CFileSink::Create(const std::string& strPath)
 {
     Discard();
-    m_strFinal = strPath;
-    const std::filesystem::path pathFinal(strPath);
-    if (!pathFinal.has_filename())
-        return false;
-    struct stat status {};
-    if (stat(strPath.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
-        m_nFd = open(strPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        return m_nFd >= 0;
+    m_strPath = strPath;
+    m_strTarget.clear();
+    m_nError = 0;
+    m_bReplacing = m_bCopyOver = false;
+    m_nSize = 0;
+    if (!std::filesystem::path(strPath).has_filename()) {
+        errno = EISDIR;
+        return Fail();
     }
-    return OpenTemporary();
+
+    struct stat status {};
+    const bool bExists = stat(strPath.c_str(), &status) == 0;
+    if (!bExists && errno != ENOENT)
+        return Fail();
+    if (bExists && !S_ISREG(status.st_mode)) {
+        m_nFd = open(strPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        return m_nFd >= 0 || Fail();
+    }
+
+    m_strTarget = FollowLinks(strPath);
+    if (!bExists)
+        return OpenTemporary(FolderOf(m_strTarget)) || Fail();
+
+    // Whatever may not be written is refused now, as opening it for writing
+    // would refuse it, before anything is rendered.
+    m_bReplacing = true;
+    m_nTargetFd = open(m_strTarget.c_str(), O_WRONLY | O_CLOEXEC);
+    if (m_nTargetFd < 0)
+        return Fail();
+    if (!OpenTemporary(FolderOf(m_strTarget))) {
+        if (!OpenTemporary(TemporaryFolder()))
+            return Fail();
+        m_bCopyOver = true;
+    }
+    // The owner first: giving a file away clears its set-user-id bit.
+    CopyOwner(m_nFd, status);
+    fchmod(m_nFd, status.st_mode & 07777);
+    return true;
 }
 
-bool CFileSink::OpenTemporary()
+bool CFileSink::OpenTemporary(const std::string& strFolder)
 {
     std::random_device random;
     for (int nTry = 0; nTry < 64; ++nTry) {
-        m_strTemp = TemporaryPathBeside(m_strFinal, random());
+        m_strTemp = TemporaryName(strFolder, m_strTarget, random());
         // O_EXCL: never open a file that is already there, whoever made it.
         m_nFd = open(m_strTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (m_nFd >= 0)
@@ -90,33 +243,75 @@ bool CFileSink::OpenTemporary()
 
 bool CFileSink::Write(const uint8_t* pData, size_t nSize)
 {
-    while (nSize > 0) {
-        const ssize_t nWritten = write(m_nFd, pData, nSize);
-        if (nWritten < 0 && errno == EINTR)
-            continue;
-        if (nWritten <= 0)
-            return false;
-        pData += nWritten;
-        nSize -= static_cast<size_t>(nWritten);
+    if (!WriteAll(m_nFd, pData, nSize)) {
+        m_nError = errno;
+        return false;
     }
+    m_nSize += static_cast<off_t>(nSize);
     return true;
 }
 
 bool CFileSink::Commit()
 {
-    const bool bClosed = CloseFile(m_nFd);
     if (m_strTemp.empty())
-        return bClosed;
-    const bool bMoved = bClosed && std::rename(m_strTemp.c_str(), m_strFinal.c_str()) == 0;
-    if (!bMoved)
-        unlink(m_strTemp.c_str());
+        return CloseFile(m_nFd) || Fail();
+    // A file that replaces another is on the disk before it takes its place.
+    if ((m_bReplacing && fsync(m_nFd) != 0) || !CloseFile(m_nFd))
+        return Fail();
+    if (!m_bCopyOver) {
+        if (std::rename(m_strTemp.c_str(), m_strTarget.c_str()) == 0) {
+            m_strTemp.clear();
+            CloseFile(m_nTargetFd);
+            if (m_bReplacing)
+                SyncFolder(m_strTarget);
+            return true;
+        }
+        // A file that may be written but not replaced is written over.
+        if (!m_bReplacing)
+            return Fail();
+    }
+    return CopyOver();
+}
+
+// Copies the complete render over the file that is there. The space is
+// reserved first where the file system can, so that a full disk stops the
+// copy before it has changed anything.
+bool CFileSink::CopyOver()
+{
+    if (fallocate(m_nTargetFd, FALLOC_FL_KEEP_SIZE, 0, m_nSize) != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
+        return Fail();
+    const int nIn = open(m_strTemp.c_str(), O_RDONLY | O_CLOEXEC);
+    if (nIn < 0)
+        return Fail();
+    auto pBuffer = std::make_unique<uint8_t[]>(COPY_BUFFER_SIZE);
+    bool bCopied = lseek(m_nTargetFd, 0, SEEK_SET) == 0;
+    while (bCopied) {
+        const ssize_t nRead = read(nIn, pBuffer.get(), COPY_BUFFER_SIZE);
+        if (nRead < 0 && errno == EINTR)
+            continue;
+        if (nRead <= 0) {
+            bCopied = nRead == 0;
+            break;
+        }
+        bCopied = WriteAll(m_nTargetFd, pBuffer.get(), static_cast<size_t>(nRead));
+    }
+    bCopied = bCopied && ftruncate(m_nTargetFd, m_nSize) == 0 && fsync(m_nTargetFd) == 0;
+    const int nError = errno;
+    close(nIn);
+    if (!bCopied) {
+        errno = nError;
+        return Fail();
+    }
+    const bool bClosed = CloseFile(m_nTargetFd);
+    unlink(m_strTemp.c_str());
     m_strTemp.clear();
-    return bMoved;
+    return bClosed || Fail();
 }
 
 void CFileSink::Discard()
 {
     CloseFile(m_nFd);
+    CloseFile(m_nTargetFd);
     if (!m_strTemp.empty())
         unlink(m_strTemp.c_str());
     m_strTemp.clear();

@@ -14,6 +14,7 @@ public:
     size_t Read(uint8_t* pData, size_t nSize) override;
     bool Seek(uint64_t nSize) override;
     void Close() override { m_pNext = m_pEnd; }
+    std::string Name() const override { return "memory"; }
 
 private:
     const uint8_t* m_pNext;
@@ -26,6 +27,7 @@ public:
     // Keeps the bytes written until now as the file.
     bool Commit() override;
     void Discard() override;
+    std::string Name() const override { return "memory"; }
 
     // The complete file once committed, else empty.
     const std::vector<uint8_t>& Bytes() const { return m_file; }

@@ -5,9 +5,12 @@
 #include "engine/Texts.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace {
 
+// As the Japanese code page counts them: see CodePageLength.
 constexpr size_t MAX_PATH_BYTES = 127;
 
 // Tells the observer of the temporary file for as long as it may exist.
@@ -34,9 +37,11 @@ private:
 
 } // namespace
 
-void CStderrObserver::OnMessage(uint32_t /*nId*/, const std::string& strText)
+void CStderrObserver::OnMessage(uint32_t /*nId*/, const std::string& strText, const std::string& strDetail)
 {
     std::fprintf(stderr, "%s\n", strText.c_str());
+    if (!strDetail.empty())
+        std::fprintf(stderr, "%s\n", strDetail.c_str());
 }
 
 int32_t CEffect::ProcessFile(const std::string& strSource, const std::string& strDest)
@@ -47,18 +52,22 @@ int32_t CEffect::ProcessFile(const std::string& strSource, const std::string& st
 
 int32_t CEffect::ProcessFile(const std::string& strSource, const std::string& strDest, IRenderObserver& observer)
 {
-    if (strSource.size() > MAX_PATH_BYTES || strDest.size() > MAX_PATH_BYTES)
-        return static_cast<int32_t>(ReportError(observer, ERROR_PATH_TOO_LONG));
+    for (const std::string* pPath : {&strSource, &strDest}) {
+        const size_t nLength = CodePageLength(*pPath);
+        if (nLength > MAX_PATH_BYTES)
+            return static_cast<int32_t>(
+                ReportError(observer, ERROR_PATH_TOO_LONG, *pPath + ": " + std::to_string(nLength) + " bytes"));
+    }
     // The destination is made before the source is read, so a destination
     // that cannot be written is reported before anything wrong inside the source.
     CFileSource source;
     CFileSink sink;
     try {
         if (!source.Open(strSource))
-            return static_cast<int32_t>(ReportError(observer, ERROR_OPEN_SOURCE));
+            return static_cast<int32_t>(ReportError(observer, ERROR_OPEN_SOURCE, strSource + ": " + std::strerror(source.LastError())));
         if (!sink.Create(strDest)) {
             source.Close();
-            return static_cast<int32_t>(ReportError(observer, ERROR_CREATE_DEST));
+            return static_cast<int32_t>(ReportError(observer, ERROR_CREATE_DEST, strDest + ": " + std::strerror(sink.LastError())));
         }
         const CTemporaryFileNotice notice(observer, sink.TemporaryPath());
         CWaveReader reader(source);

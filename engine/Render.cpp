@@ -4,13 +4,25 @@
 #include "engine/Texts.h"
 
 #include <algorithm>
+#include <string>
+
+namespace {
+
+// The RIFF size of the destination: the header after the size field, the
+// samples and their pad byte. It must fit in its 32 bits.
+constexpr uint64_t RiffSize(uint64_t nDataBytes)
+{
+    return 36 + nDataBytes + (nDataBytes & 1);
+}
+
+} // namespace
 
 int32_t Render(CEffect& effect, CWaveReader& reader, CWaveWriter& writer, IRenderObserver& observer)
 {
-    const auto fail = [&](uint32_t nId) {
+    const auto fail = [&](uint32_t nId, const std::string& strDetail = {}) {
         reader.Close();
         writer.Discard();
-        return static_cast<int32_t>(ReportError(observer, nId));
+        return static_cast<int32_t>(ReportError(observer, nId, strDetail));
     };
     const auto cancel = [&] {
         reader.Close();
@@ -21,16 +33,22 @@ int32_t Render(CEffect& effect, CWaveReader& reader, CWaveWriter& writer, IRende
         CFormatBlock format;
         uint32_t nDataBytes = 0;
         if (const uint32_t nId = reader.ReadFormat(format, nDataBytes))
-            return fail(nId);
+            return fail(nId, reader.Failure());
         // A 16-bit source with an odd data size leaves its last byte out.
         const uint16_t nBits = format.BitsPerSample();
         const uint32_t nBytesPerSample = nBits / 8u;
         const uint64_t nSamples = nDataBytes / nBytesPerSample;
-        if (!writer.WriteHeader(format, static_cast<uint32_t>(nSamples * nBytesPerSample)))
-            return fail(ERROR_CREATE_DEST);
+        const uint64_t nDataOut = nSamples * nBytesPerSample;
+        if (RiffSize(nDataOut) > UINT32_MAX) {
+            reader.SetFailure(std::to_string(nDataOut) + " bytes of sample data; a WAV file holds less than 4 GiB");
+            return fail(ERROR_DATA_TOO_LARGE, reader.Failure());
+        }
+        if (!writer.WriteHeader(format, static_cast<uint32_t>(nDataOut)))
+            return fail(ERROR_CREATE_DEST, writer.Failure());
         const uint16_t nChannels = format.Channels();
         if (nChannels == 0) {
-            fail(ERROR_CREATE_DEST);
+            reader.SetFailure("its format block gives no channels");
+            fail(ERROR_CREATE_DEST, reader.Failure());
             return RENDER_UNEXPECTED;
         }
 
@@ -51,8 +69,11 @@ int32_t Render(CEffect& effect, CWaveReader& reader, CWaveWriter& writer, IRende
         while (nDone < nSamples) {
             const size_t nReadable = static_cast<size_t>(reader.m_pEnd - reader.m_pNext) / nBytesPerSample;
             if (nReadable == 0) {
-                if (!reader.Refill())
-                    return fail(ERROR_OPEN_SOURCE);
+                if (!reader.Refill()) {
+                    reader.SetFailure("the file ends after " + std::to_string(nDone * nBytesPerSample) + " of "
+                                      + std::to_string(nDataBytes) + " bytes of sample data");
+                    return fail(ERROR_OPEN_SOURCE, reader.Failure());
+                }
                 if (!observer.OnProgress(nDone * nBytesPerSample, nDataBytes))
                     return cancel();
                 continue;
@@ -60,7 +81,7 @@ int32_t Render(CEffect& effect, CWaveReader& reader, CWaveWriter& writer, IRende
             const size_t nWritable = static_cast<size_t>(writer.m_pEnd - writer.m_pNext) / nBytesPerSample;
             if (nWritable == 0) {
                 if (!writer.Flush())
-                    return fail(ERROR_CREATE_DEST);
+                    return fail(ERROR_CREATE_DEST, writer.Failure());
                 continue;
             }
             const size_t nRun = static_cast<size_t>(std::min<uint64_t>({nSamples - nDone, nReadable, nWritable}));
@@ -76,7 +97,7 @@ int32_t Render(CEffect& effect, CWaveReader& reader, CWaveWriter& writer, IRende
             return fail(nId);
         reader.Close();
         if (!writer.Commit())
-            return fail(ERROR_CREATE_DEST);
+            return fail(ERROR_CREATE_DEST, writer.Failure());
         return 0;
     } catch (...) {
         fail(ERROR_CREATE_DEST);
@@ -84,12 +105,12 @@ int32_t Render(CEffect& effect, CWaveReader& reader, CWaveWriter& writer, IRende
     }
 }
 
-uint32_t ReportError(IRenderObserver& observer, uint32_t nId)
+uint32_t ReportError(IRenderObserver& observer, uint32_t nId, const std::string& strDetail)
 {
     // A multimedia I/O code has no text of its own: its name comes first,
     // then the fallback line that gives its number.
     if (const char* pszName = MmioErrorName(nId))
-        observer.OnMessage(nId, pszName);
-    observer.OnMessage(nId, ErrorText(nId));
+        observer.OnMessage(nId, pszName, {});
+    observer.OnMessage(nId, ErrorText(nId), strDetail);
     return nId;
 }

@@ -14,8 +14,11 @@ public:
 
     // One message about a failed render, for the error id nId. A multimedia
     // I/O code (257 to 272) gives two in a row: its name, then the fallback
-    // line that gives its number; every other id gives one.
-    virtual void OnMessage(uint32_t nId, const std::string& strText) = 0;
+    // line that gives its number; every other id gives one. strText is the
+    // program's fixed text; strDetail, given with the last message of a
+    // failure and empty where there is none, names the file and the reason,
+    // as "out.wav: Permission denied".
+    virtual void OnMessage(uint32_t nId, const std::string& strText, const std::string& strDetail) = 0;
 
     // nDone of nTotal bytes of sample data have been read. Returning false
     // cancels the render: nothing is written and no message follows.
@@ -31,5 +34,5 @@ public:
 // Prints every message on stderr, a line each.
 class CStderrObserver final : public IRenderObserver {
 public:
-    void OnMessage(uint32_t nId, const std::string& strText) override;
+    void OnMessage(uint32_t nId, const std::string& strText, const std::string& strDetail) override;
 };

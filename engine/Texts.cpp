@@ -22,6 +22,7 @@ constexpr CTextEntry g_aStringTable[] = {
      "ファイル名が長過ぎます。\n（半角127文字以上のﾌｧｲﾙ名には対応していません。"
      "通常はパス名を省略する事で解決します。）"},
     {ERROR_OUT_OF_MEMORY, "メモリが不足しているので、この操作は実行できませんでした。"},
+    {ERROR_DATA_TOO_LARGE, "波形ﾃﾞｰﾀが大き過ぎます。\n（4GB以上のWAVﾌｧｲﾙには対応していません。）"},
 };
 
 constexpr uint32_t MMIOERR_BASE = 256;

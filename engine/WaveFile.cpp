@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -117,29 +118,51 @@ bool CWaveReader::FindChunk(const char* pszId, uint32_t& nSize)
 
 uint32_t CWaveReader::ReadFormat(CFormatBlock& format, uint32_t& nDataBytes)
 {
+    const auto fail = [this](uint32_t nId, std::string strReason) {
+        m_strReason = std::move(strReason);
+        return nId;
+    };
     uint8_t aRiff[8];
     uint8_t aFormType[4];
     if (!Read(aRiff, sizeof aRiff))
-        return ERROR_OPEN_SOURCE;
+        return fail(ERROR_OPEN_SOURCE, "the file ends before its first chunk");
     const bool bRiff = std::memcmp(aRiff, "RIFF", 4) == 0;
     if (bRiff && !Read(aFormType, sizeof aFormType))
-        return ERROR_OPEN_SOURCE;
+        return fail(ERROR_OPEN_SOURCE, "the file ends inside its RIFF header");
     if (!bRiff || std::memcmp(aFormType, "WAVE", 4) != 0)
-        return ERROR_NOT_WAVE;
+        return fail(ERROR_NOT_WAVE, "not a RIFF file of form WAVE");
 
     uint32_t nFormatSize = 0;
-    if (!FindChunk("fmt ", nFormatSize) || nFormatSize < CFormatBlock::SIZE
-        || !Read(format.aBytes, CFormatBlock::SIZE))
-        return ERROR_BAD_FORMAT_CHUNK;
+    if (!FindChunk("fmt ", nFormatSize))
+        return fail(ERROR_BAD_FORMAT_CHUNK, "no \"fmt \" chunk");
+    if (nFormatSize < CFormatBlock::SIZE)
+        return fail(ERROR_BAD_FORMAT_CHUNK, "a \"fmt \" chunk of only " + std::to_string(nFormatSize) + " bytes");
+    if (!Read(format.aBytes, CFormatBlock::SIZE))
+        return fail(ERROR_BAD_FORMAT_CHUNK, "the file ends inside its \"fmt \" chunk");
     Skip(uint64_t{nFormatSize} - CFormatBlock::SIZE + (nFormatSize & 1));
     const uint16_t nBits = format.BitsPerSample();
     if (format.FormatTag() != WAVE_FORMAT_PCM || (nBits != 8 && nBits != 16))
-        return ERROR_UNSUPPORTED_FORMAT;
+        return fail(ERROR_UNSUPPORTED_FORMAT, "format tag " + std::to_string(format.FormatTag()) + " with "
+                                                  + std::to_string(nBits) + " bits per sample");
 
     // Without sample data there is nothing to make a destination of.
     if (!FindChunk("data", nDataBytes))
-        return ERROR_CREATE_DEST;
+        return fail(ERROR_CREATE_DEST, "no \"data\" chunk");
+    m_strReason.clear();
     return 0;
+}
+
+std::string CWaveReader::Failure() const
+{
+    // A failed read says why; otherwise what is missing in the file does.
+    const int nError = m_source.LastError();
+    return m_source.Name() + ": " + (nError != 0 ? std::strerror(nError) : m_strReason);
+}
+
+std::string CWaveWriter::Failure() const
+{
+    const int nError = m_sink.LastError();
+    return m_sink.Name() + ": " + (nError != 0 ? std::strerror(nError) : "cannot be written");
 }
 
 CWaveWriter::CWaveWriter(IByteSink& sink) : m_sink(sink), m_pBuffer(std::make_unique<uint8_t[]>(BUFFER_SIZE))

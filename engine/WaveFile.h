@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 // The 16-byte PCM format block as the source gives it, little-endian.
 struct CFormatBlock {
@@ -49,6 +50,12 @@ public:
 
     void Close() { m_source.Close(); }
 
+    // What went wrong with the source, for the last failure: its name and the
+    // system's reason or what is missing in it.
+    std::string Failure() const;
+    // Sets what Failure says where the reader itself cannot know it.
+    void SetFailure(std::string strReason) { m_strReason = std::move(strReason); }
+
 private:
     // Exactly nSize bytes, or false.
     bool Read(void* pData, size_t nSize);
@@ -60,6 +67,7 @@ private:
 
     IByteSource& m_source;
     std::unique_ptr<uint8_t[]> m_pBuffer;
+    std::string m_strReason;
 };
 
 class CWaveWriter {
@@ -83,6 +91,9 @@ public:
     // size, then everything written out and made the destination.
     bool Commit();
     void Discard() { m_sink.Discard(); }
+
+    // The destination's name and the system's reason for the last failure.
+    std::string Failure() const;
 
 private:
     bool Write(const void* pData, size_t nSize);

@@ -25,6 +25,9 @@ SOUND_SERVER_PACKAGES=(pulseaudio pulseaudio-utils)
 WEB_BUILD_PACKAGES=(cmake ninja-build emscripten node-acorn)
 WEB_PACKAGES=("${WEB_BUILD_PACKAGES[@]}" chromium chromium-driver python3-selenium fonts-ipafont-gothic)
 
+# What the tests watch the programs with: strace, for the calls a render makes.
+TEST_PACKAGES=(strace)
+
 # Installs whichever of the given packages are missing; asks apt only then.
 ensure_packages() {
     local missing=() pkg

@@ -78,11 +78,15 @@ TEST_F(CliTest, FailedRendersPrintTheMessageAndKeepTheDestination)
         std::string strSource;
         std::string strErr;
     };
+    // The fixed text, then the file and the reason.
+    const std::string strText = (m_dir / "text.wav").string();
+    const std::string strDeep = (m_dir / "deep.wav").string();
+    const std::string strMissing = (m_dir / "missing.wav").string();
     const Case aCases[] = {
-        {(m_dir / "text.wav").string(), "error 1002: このﾌｧｲﾙに波形ﾃﾞｰﾀはありません。\n"},
-        {(m_dir / "deep.wav").string(),
-         "error 1004: この波形ﾃﾞｰﾀには対応していません。\n（８ビット又は16ビットのPCM波形にして下さい。）\n"},
-        {(m_dir / "missing.wav").string(), "error 1000: ｻｳﾝﾄﾞﾌｧｲﾙを開けませんでした。\n"},
+        {strText, "error 1002: このﾌｧｲﾙに波形ﾃﾞｰﾀはありません。\n" + strText + ": not a RIFF file of form WAVE\n"},
+        {strDeep, "error 1004: この波形ﾃﾞｰﾀには対応していません。\n（８ビット又は16ビットのPCM波形にして下さい。）\n" + strDeep
+                      + ": format tag 1 with 24 bits per sample\n"},
+        {strMissing, "error 1000: ｻｳﾝﾄﾞﾌｧｲﾙを開けませんでした。\n" + strMissing + ": No such file or directory\n"},
     };
     for (const Case& c : aCases) {
         const CRun run = Run("render '" + c.strSource + "' '" + Out() + "' --effect wavefold");

@@ -28,6 +28,34 @@ bool TailIsSilent(const std::vector<int32_t>& out, size_t nFrom)
     return std::all_of(out.begin() + static_cast<ptrdiff_t>(nFrom), out.end(), [](int32_t n) { return n == 0; });
 }
 
+std::vector<int32_t> Noise(size_t nSamples, uint32_t nSeed)
+{
+    std::vector<int32_t> samples;
+    for (size_t i = 0; i < nSamples; ++i) {
+        nSeed = nSeed * 1664525u + 1013904223u;
+        samples.push_back(static_cast<int32_t>(nSeed >> 16) - 32768);
+    }
+    return samples;
+}
+
+void Start(CEffect& effect, int32_t nChannels)
+{
+    effect.m_nChannels = nChannels;
+    ASSERT_EQ(effect.Prepare(), 0u);
+    effect.Update();
+    effect.Reset();
+    effect.m_nChannel = 0;
+}
+
+int32_t Step(CEffect& effect, int32_t nSample)
+{
+    if (effect.m_nChannels != 1)
+        effect.m_nChannel = effect.m_nChannel == 0 ? 1 : 0;
+    effect.m_nSample = nSample;
+    effect.ProcessSample();
+    return effect.m_nSample;
+}
+
 } // namespace
 
 TEST(BandPassFilter, FreqSliderSetsTheWindow)
@@ -117,4 +145,55 @@ TEST(BandPassFilter, StereoChannelsAreFilteredApart)
     EXPECT_EQ(Drive(filter, Interleave(left, right), 2), Interleave(leftAlone, rightAlone));
     EXPECT_EQ(Drive(filter, Interleave(right, std::vector<int32_t>(3000)), 2),
               Interleave(rightAlone, std::vector<int32_t>(3000)));
+}
+
+TEST(BandPassFilter, TurnedFreqKnobLeavesNoTraceOnceTheNewWindowsHavePassed)
+{
+    struct Case {
+        int nFromLevel, nToLevel;
+        int32_t nChannels;
+    };
+    // From the turn on every stage sums exactly its last M inputs for the new
+    // M, so once the new windows have passed through the four stages the
+    // output is that of a filter set so from the start. Sums carried across
+    // the turn would keep an offset for good.
+    for (const Case c : {Case{0, 90, 1}, Case{90, 0, 1}, Case{56, 57, 1}, Case{0, 90, 2}, Case{100, 20, 2}}) {
+        const std::vector<int32_t> noise = Noise(6000, 3);
+        CBandPassFilter settled;
+        SetLevels(settled, 60, c.nToLevel, 0);
+        const std::vector<int32_t> expected = Drive(settled, noise, c.nChannels);
+
+        CBandPassFilter turned;
+        SetLevels(turned, 60, c.nFromLevel, 0);
+        Start(turned, c.nChannels);
+        std::vector<int32_t> out;
+        for (size_t i = 0; i < noise.size(); ++i) {
+            if (i == 2001) { // in stereo, between the two samples of a frame
+                SetLevels(turned, 60, c.nToLevel, 0);
+                turned.Update();
+            }
+            out.push_back(Step(turned, noise[i]));
+        }
+        constexpr size_t PASSED = 2001 + 2 * 4 * 63;
+        EXPECT_EQ(std::vector<int32_t>(out.begin() + PASSED, out.end()),
+                  std::vector<int32_t>(expected.begin() + PASSED, expected.end()))
+            << c.nFromLevel << " to " << c.nToLevel << ", " << c.nChannels << " channels";
+    }
+}
+
+TEST(BandPassFilter, FiltersSideBySideKeepTheirOwnState)
+{
+    const std::vector<int32_t> first = Noise(3000, 5);
+    const std::vector<int32_t> second = Noise(3000, 6);
+    CBandPassFilter one, other;
+    SetLevels(one, 100, 40, 0);
+    SetLevels(other, 100, 40, 0);
+    const std::vector<int32_t> firstAlone = Drive(one, first);
+    const std::vector<int32_t> secondAlone = Drive(other, second);
+    Start(one, 1);
+    Start(other, 1);
+    for (size_t i = 0; i < first.size(); ++i) {
+        ASSERT_EQ(Step(one, first[i]), firstAlone[i]) << i;
+        ASSERT_EQ(Step(other, second[i]), secondAlone[i]) << i;
+    }
 }

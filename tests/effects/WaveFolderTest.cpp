@@ -58,3 +58,25 @@ TEST(WaveFolder, DefaultLevelsPassEveryByteUnchanged)
         EXPECT_EQ(ReadFile(dir / "out.wav"), source) << c.nChannels << " channels, " << c.nBits << " bits";
     }
 }
+
+TEST(WaveFolder, ToneTurnedToTheTopStepsOnFromAStateWithAFraction)
+{
+    // Near the bottom of the tone slider 1000 leaves y = 90.62499999999996.
+    // With the knob then at the top, the step toward -100 rounds and lands a
+    // hair above it: the result is -99, where taking the input would give -100.
+    CWaveFolder folder;
+    SetLevels(folder, 0, 3, 100);
+    folder.m_nChannels = 1;
+    ASSERT_EQ(folder.Prepare(), 0u);
+    folder.Update();
+    folder.Reset();
+    std::vector<int32_t> out;
+    for (const int32_t nIn : {1000, -100, -100}) {
+        folder.m_nSample = nIn;
+        folder.ProcessSample();
+        out.push_back(folder.m_nSample);
+        SetLevels(folder, 0, 100, 100);
+        folder.Update();
+    }
+    EXPECT_EQ(out, (std::vector<int32_t>{90, -99, -100}));
+}

@@ -97,13 +97,16 @@ CExpected Predict(const uint8_t* pData, size_t nSize)
     const std::optional<uint32_t> nDataSize = find("data");
     if (!nDataSize)
         return fail(ERROR_CREATE_DEST);
+    // The destination's RIFF size must fit in its 32 bits.
+    expected.nDataOut = nBits == 8 ? *nDataSize : *nDataSize & ~1u;
+    const uint32_t nPad = expected.nDataOut & 1;
+    if (36 + uint64_t{expected.nDataOut} + nPad > UINT32_MAX)
+        return fail(ERROR_DATA_TOO_LARGE);
     if (Load16(pFormat + 2) == 0)
         return fail(RESULT_UNEXPECTED);
 
     expected.bPrepared = true;
     expected.nSamplesAt = nPos;
-    expected.nDataOut = nBits == 8 ? *nDataSize : *nDataSize & ~1u;
-    const uint32_t nPad = expected.nDataOut & 1;
     expected.header.assign(HEADER_SIZE, 0);
     uint8_t* pHeader = expected.header.data();
     std::memcpy(pHeader, "RIFF", 4);
@@ -259,7 +262,10 @@ public:
         return out.str();
     }
 
-    void OnMessage(uint32_t nId, const std::string& /*strText*/) override { m_messages.push_back(nId); }
+    void OnMessage(uint32_t nId, const std::string& /*strText*/, const std::string& /*strDetail*/) override
+    {
+        m_messages.push_back(nId);
+    }
 
 private:
     std::string Judge(uint32_t nResult, bool bDestExists, bool bWholeFileKnown) const

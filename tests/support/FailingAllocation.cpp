@@ -1,11 +1,21 @@
 #include "tests/support/FailingAllocation.h"
 
+#include <atomic>
 #include <cstddef>
+#include <cstdlib>
 #include <new>
 
 namespace {
 
 int g_nSucceeding = -1; // -1: no failures
+std::atomic<bool> g_bCounting{false};
+std::atomic<long> g_nAllocations{0};
+
+void CountAllocation()
+{
+    if (g_bCounting.load(std::memory_order_relaxed))
+        g_nAllocations.fetch_add(1, std::memory_order_relaxed);
+}
 
 bool AllocationFails()
 {
@@ -18,8 +28,42 @@ bool AllocationFails()
 
 } // namespace
 
-// The replacements hand out memory from the ordinary throwing forms, so the
-// ordinary delete releases it.
+// The throwing forms count and otherwise do what the library's do; the
+// non-throwing ones hand out memory from them, so the ordinary delete
+// releases it all.
+void* operator new(std::size_t nBytes)
+{
+    CountAllocation();
+    if (void* p = std::malloc(nBytes == 0 ? 1 : nBytes))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* operator new[](std::size_t nBytes)
+{
+    return ::operator new(nBytes);
+}
+
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
 void* operator new(std::size_t nBytes, const std::nothrow_t&) noexcept
 {
     if (AllocationFails())
@@ -52,6 +96,22 @@ CFailingAllocations::CFailingAllocations(int nSucceeding)
 CFailingAllocations::~CFailingAllocations()
 {
     g_nSucceeding = -1;
+}
+
+CCountedAllocations::CCountedAllocations()
+{
+    g_nAllocations = 0;
+    g_bCounting = true;
+}
+
+CCountedAllocations::~CCountedAllocations()
+{
+    g_bCounting = false;
+}
+
+long CCountedAllocations::Count() const
+{
+    return g_nAllocations.load();
 }
 
 } // namespace kilnmoor::test

@@ -4,8 +4,21 @@
 // non-throwing allocations (new (std::nothrow)) succeed nSucceeding more times
 // and then return nullptr, as they do when memory cannot be obtained.
 // Throwing allocations are left alone.
+//
+// CCountedAllocations counts every allocation of any thread, of either kind,
+// made while it lives.
 
 namespace kilnmoor::test {
+
+class CCountedAllocations {
+public:
+    CCountedAllocations();
+    ~CCountedAllocations();
+    CCountedAllocations(const CCountedAllocations&) = delete;
+    CCountedAllocations& operator=(const CCountedAllocations&) = delete;
+
+    long Count() const;
+};
 
 class CFailingAllocations {
 public:

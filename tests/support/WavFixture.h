@@ -61,7 +61,11 @@ private:
 // Records every message and progress report of the renders it observes.
 class CMessageRecorder : public IRenderObserver {
 public:
-    void OnMessage(uint32_t nId, const std::string& strText) override { m_messages.emplace_back(nId, strText); }
+    void OnMessage(uint32_t nId, const std::string& strText, const std::string& strDetail) override
+    {
+        m_messages.emplace_back(nId, strText);
+        m_details.push_back(strDetail);
+    }
     bool OnProgress(uint64_t nDone, uint64_t nTotal) override
     {
         m_progress.emplace_back(nDone, nTotal);
@@ -69,6 +73,7 @@ public:
     }
 
     std::vector<std::pair<uint32_t, std::string>> m_messages;
+    std::vector<std::string> m_details; // one per message
     std::vector<std::pair<uint64_t, uint64_t>> m_progress;
 };
 

@@ -1,0 +1,359 @@
+// Where a render writes and what it leaves: links, modes and owners,
+// destinations that can be written but not replaced, pipes, sizes that do
+// not fit, paths in Japanese, and the reason a failure gives.
+//
+// Cases that need another user or a mount run only as root, in a child that
+// gives up root; elsewhere they are skipped with the reason.
+
+#include "engine/Effect.h"
+#include "engine/FileStreams.h"
+#include "engine/Texts.h"
+#include "tests/support/WavFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <sstream>
+#include <grp.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace kilnmoor::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uid_t NOBODY = 65534;
+
+// Counts its calls, so a test can tell that nothing was rendered.
+class CCounter : public CEffect {
+public:
+    uint32_t Prepare() override
+    {
+        ++m_nPrepared;
+        return 0;
+    }
+    void ProcessSample() override {}
+    int m_nPrepared = 0;
+};
+
+std::vector<int32_t> Ramp(size_t nCount)
+{
+    std::vector<int32_t> samples(nCount);
+    for (size_t i = 0; i < nCount; ++i)
+        samples[i] = static_cast<int32_t>(i * 77 % 30000) - 15000;
+    return samples;
+}
+
+struct stat StatOf(const fs::path& path)
+{
+    struct stat status {};
+    EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
+    return status;
+}
+
+// Runs render() in a child that is the user nobody; returns its result.
+int RenderAsNobody(const std::function<int32_t()>& render)
+{
+    const pid_t nChild = fork();
+    if (nChild == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0)
+            _exit(254);
+        _exit(render() & 0xFF);
+    }
+    int nStatus = 0;
+    waitpid(nChild, &nStatus, 0);
+    return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+}
+
+class DestinationTest : public ::testing::Test {
+protected:
+    DestinationTest()
+    {
+        chmod(m_dir.Path().c_str(), 0755);
+        WriteFile(m_source, m_wave);
+    }
+
+    int32_t Render(const fs::path& dest) { return m_effect.ProcessFile(m_source.string(), dest.string(), m_messages); }
+
+    // The destination holds the render of the source.
+    void ExpectRendered(const fs::path& dest) { EXPECT_EQ(ReadFile(dest), m_wave) << dest; }
+
+    CTempDir m_dir;
+    fs::path m_source = m_dir / "in.wav";
+    Bytes m_wave = PcmWav(Ramp(60000), 2);
+    CCounter m_effect;
+    CMessageRecorder m_messages;
+};
+
+} // namespace
+
+TEST_F(DestinationTest, ALinkIsFollowedAndStaysALink)
+{
+    const fs::path elsewhere = m_dir / "elsewhere";
+    fs::create_directory(elsewhere);
+    struct Case {
+        const char* pszName;
+        fs::path target;
+        bool bTargetExists;
+    };
+    const Case aCases[] = {
+        {"link to a file in another folder", elsewhere / "take.wav", true},
+        {"link to a relative target", m_dir / "near.wav", true},
+        {"dangling link", elsewhere / "new.wav", false},
+    };
+    for (const Case& c : aCases) {
+        const fs::path link = m_dir / "link.wav";
+        fs::remove(link);
+        if (c.bTargetExists)
+            WriteFile(c.target, {'o', 'l', 'd'});
+        if (c.target.parent_path() == m_dir.Path())
+            fs::create_symlink(c.target.filename(), link);
+        else
+            fs::create_symlink(c.target, link);
+        EXPECT_EQ(Render(link), 0) << c.pszName;
+        EXPECT_TRUE(fs::is_symlink(link)) << c.pszName;
+        ExpectRendered(c.target);
+        fs::remove(c.target);
+    }
+    // The hidden file was beside the target, and has gone.
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+}
+
+TEST_F(DestinationTest, AReplacedFileKeepsItsModeAndOwner)
+{
+    const fs::path dest = m_dir / "out.wav";
+    for (const mode_t nMode : {mode_t{0600}, mode_t{0640}, mode_t{04755}, mode_t{0444}}) {
+        if (nMode == 0444 && geteuid() != 0)
+            continue; // refused, below
+        WriteFile(dest, {'o', 'l', 'd'});
+        chmod(dest.c_str(), nMode);
+        const bool bRoot = geteuid() == 0;
+        if (bRoot) {
+            ASSERT_EQ(chown(dest.c_str(), NOBODY, NOBODY), 0);
+            chmod(dest.c_str(), nMode); // giving the file away cleared its set-user-id bit
+        }
+        EXPECT_EQ(Render(dest), 0);
+        ExpectRendered(dest);
+        const struct stat status = StatOf(dest);
+        EXPECT_EQ(status.st_mode & 07777, nMode) << std::oct << nMode;
+        if (bRoot) {
+            EXPECT_EQ(status.st_uid, NOBODY);
+            EXPECT_EQ(status.st_gid, NOBODY);
+        }
+        fs::remove(dest);
+    }
+    // A new file takes the mode that files are made with.
+    const mode_t nMask = umask(022);
+    EXPECT_EQ(Render(dest), 0);
+    EXPECT_EQ(StatOf(dest).st_mode & 07777, 0644u);
+    umask(nMask);
+}
+
+TEST_F(DestinationTest, WhatTheUserMayNotWriteIsRefusedBeforeRendering)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    const fs::path readOnly = m_dir / "readonly.wav";
+    const fs::path closedFolder = m_dir / "closed";
+    fs::create_directory(closedFolder);
+    chmod(closedFolder.c_str(), 0555);
+    WriteFile(readOnly, {'o', 'l', 'd'});
+    chmod(readOnly.c_str(), 0444);
+    for (const fs::path& dest : {readOnly, closedFolder / "new.wav", m_dir / "missing" / "new.wav"}) {
+        const int nResult = RenderAsNobody([&] {
+            const int32_t nRender = Render(dest);
+            // Nothing was rendered: the effect was never set up.
+            return m_effect.m_nPrepared == 0 ? nRender - 1000 : 100;
+        });
+        EXPECT_EQ(nResult, 1) << dest; // 1001
+    }
+    EXPECT_EQ(ReadFile(readOnly), (Bytes{'o', 'l', 'd'}));
+    EXPECT_TRUE(fs::is_empty(closedFolder));
+}
+
+TEST_F(DestinationTest, AFileThatCanBeWrittenButNotReplacedIsWrittenOver)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user and to mount";
+    // A writable file in a folder the user cannot write; one of root's in a
+    // sticky folder; a file with another mounted over it.
+    const fs::path closedFolder = m_dir / "closed";
+    const fs::path stickyFolder = m_dir / "sticky";
+    fs::create_directory(closedFolder);
+    fs::create_directory(stickyFolder);
+    chmod(closedFolder.c_str(), 0555);
+    chmod(stickyFolder.c_str(), 01777);
+    const fs::path inClosed = closedFolder / "out.wav";
+    const fs::path inSticky = stickyFolder / "out.wav";
+    const fs::path mounted = m_dir / "mounted.wav";
+    const fs::path mountedOver = m_dir / "under.wav";
+    for (const fs::path& dest : {inClosed, inSticky, mounted, mountedOver}) {
+        WriteFile(dest, {'o', 'l', 'd'});
+        chmod(dest.c_str(), 0666);
+    }
+    chmod(m_source.c_str(), 0644);
+    for (const fs::path& dest : {inClosed, inSticky}) {
+        const ino_t nInode = StatOf(dest).st_ino;
+        EXPECT_EQ(RenderAsNobody([&] { return Render(dest); }), 0) << dest;
+        ExpectRendered(dest);
+        EXPECT_EQ(StatOf(dest).st_ino, nInode) << dest;
+    }
+    if (mount(mountedOver.c_str(), mounted.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "cannot bind-mount a file here: " << std::strerror(errno);
+    EXPECT_EQ(Render(mounted), 0);
+    ExpectRendered(mounted);
+    umount(mounted.c_str());
+    ExpectRendered(mountedOver);
+    EXPECT_EQ(ReadFile(mounted), (Bytes{'o', 'l', 'd'}));
+}
+
+TEST_F(DestinationTest, APipeGetsAWholeStreamInOnePass)
+{
+    const fs::path fifo = m_dir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    Bytes received;
+    std::thread reader([&] { received = ReadFile(fifo); });
+    EXPECT_EQ(Render(fifo), 0);
+    reader.join();
+    EXPECT_EQ(received, m_wave);
+    EXPECT_TRUE(m_messages.m_messages.empty());
+
+    // And a source that is a pipe, with chunks to read past.
+    const Bytes chunky = RiffWave({Chunk("LIST", Bytes(300001, 'l')), Chunk("fmt ", FormatBlock(2, 44100, 16)),
+                                   Chunk("LIST", Bytes(5, 'l')), Chunk("data", SampleBytes(Ramp(60000), 16))});
+    std::thread writer([&] { WriteFile(fifo, chunky); });
+    EXPECT_EQ(m_effect.ProcessFile(fifo.string(), (m_dir / "out.wav").string(), m_messages), 0);
+    writer.join();
+    ExpectRendered(m_dir / "out.wav");
+}
+
+TEST_F(DestinationTest, DataTooLargeForTheOutputsSizeIsRefused)
+{
+    // The data size alone decides: the file needs not be that long.
+    const fs::path dest = m_dir / "out.wav";
+    WriteFile(dest, {'o', 'l', 'd'});
+    struct Case {
+        uint16_t nBits;
+        uint32_t nSize;
+        int32_t nResult;
+    };
+    const Case aCases[] = {{16, 0xFFFFFFDAu, ERROR_OPEN_SOURCE}, {16, 0xFFFFFFDCu, ERROR_DATA_TOO_LARGE},
+                           {8, 0xFFFFFFD9u, ERROR_OPEN_SOURCE}, {8, 0xFFFFFFDBu, ERROR_DATA_TOO_LARGE},
+                           {16, 0xFFFFFFFFu, ERROR_DATA_TOO_LARGE}};
+    for (const Case& c : aCases) {
+        WriteFile(m_source, RiffWave({Chunk("fmt ", FormatBlock(1, 8000, c.nBits)), Chunk("data", Bytes(10), c.nSize)}));
+        m_messages.m_messages.clear();
+        EXPECT_EQ(Render(dest), c.nResult) << std::hex << c.nSize;
+        EXPECT_EQ(m_messages.m_messages.size(), 1u);
+        EXPECT_EQ(ReadFile(dest), (Bytes{'o', 'l', 'd'}));
+    }
+    EXPECT_EQ(m_effect.m_nPrepared, 2);
+}
+
+TEST(CodePageLength, CountsAsTheJapaneseCodePageDoes)
+{
+    struct Case {
+        const char* pszPath;
+        size_t nLength;
+    };
+    const Case aCases[] = {
+        {"take2.wav", 9},
+        {"ﾃｲｸ2.wav", 8},                // half-width katakana: one byte each
+        {"テイク2.wav", 11},             // full-width: two
+        {"/home/ライブ録音/テイク2.wav", 28},
+        {"ｶﾞ", 2},
+        {"🎸.wav", 8},                  // not in the code page: its UTF-8 bytes
+        {"\xFF" "a", 2},                // not UTF-8 either: byte by byte
+    };
+    for (const Case& c : aCases)
+        EXPECT_EQ(CodePageLength(c.pszPath), c.nLength) << c.pszPath;
+}
+
+TEST_F(DestinationTest, PathsAreMeasuredInTheJapaneseCodePage)
+{
+    // 127 counted characters pass and 128 do not, whether they take one
+    // byte each in UTF-8 or three.
+    const std::string strFolder = m_dir.Path().string() + "/";
+    const auto kanji = [](size_t nCount) {
+        std::string strName;
+        for (size_t i = 0; i < nCount; ++i)
+            strName += "録";
+        return strName;
+    };
+    struct Case {
+        std::string strName;
+        int32_t nResult;
+    };
+    const size_t nRoom = 127 - strFolder.size();
+    const Case aCases[] = {
+        {std::string(nRoom, 'a'), 0},
+        {std::string(nRoom + 1, 'a'), ERROR_PATH_TOO_LONG},
+        {kanji((nRoom - 1) / 2) + std::string(nRoom % 2 == 0 ? 2 : 1, 'a'), 0},
+        {kanji((nRoom - 1) / 2) + std::string(nRoom % 2 == 0 ? 3 : 2, 'a'), ERROR_PATH_TOO_LONG},
+    };
+    for (const Case& c : aCases) {
+        const std::string strDest = strFolder + c.strName;
+        EXPECT_EQ(Render(strDest), c.nResult) << CodePageLength(strDest);
+        EXPECT_EQ(fs::exists(strDest), c.nResult == 0);
+    }
+}
+
+TEST_F(DestinationTest, FailuresNameTheFileAndTheReason)
+{
+    WriteFile(m_dir / "nodata.wav", RiffWave({Chunk("fmt ", FormatBlock(1, 8000, 16))}));
+    const fs::path missing = m_dir / "missing";
+    struct Case {
+        fs::path source;
+        fs::path dest;
+        std::string strDetail;
+    };
+    const Case aCases[] = {
+        {m_source, missing / "out.wav", (missing / "out.wav").string() + ": No such file or directory"},
+        {missing / "in.wav", m_dir / "out.wav", (missing / "in.wav").string() + ": No such file or directory"},
+        {m_dir / "nodata.wav", m_dir / "out.wav", (m_dir / "nodata.wav").string() + ": no \"data\" chunk"},
+        {m_dir.Path(), m_dir / "out.wav", m_dir.Path().string() + ": Is a directory"},
+    };
+    for (const Case& c : aCases) {
+        m_messages.m_details.clear();
+        EXPECT_NE(m_effect.ProcessFile(c.source.string(), c.dest.string(), m_messages), 0);
+        EXPECT_EQ(m_messages.m_details, std::vector<std::string>{c.strDetail});
+    }
+}
+
+TEST_F(DestinationTest, AReplacedFileIsOnTheDiskBeforeItTakesTheOldOnesPlace)
+{
+    // What the command line asks of the system, as strace sees it: a new
+    // file is not flushed; a file that replaces another is, before the
+    // rename, and its folder after.
+    if (std::system("command -v strace >/dev/null") != 0)
+        GTEST_SKIP() << "strace is not installed";
+    const fs::path dest = m_dir / "out.wav";
+    const fs::path log = m_dir / "trace";
+    // The names of the traced calls in order, from lines "PID name(args) = result".
+    const auto calls = [&] {
+        const std::string strCommand = "strace -f -e trace=fsync,fdatasync,rename,renameat,renameat2 -o '"
+            + log.string() + "' '" KILNMOOR_CLI "' render '" + m_source.string() + "' '" + dest.string()
+            + "' --effect wavefold --quiet"; // at its starting sliders, the sound as it is
+        EXPECT_EQ(std::system(strCommand.c_str()), 0);
+        const Bytes trace = ReadFile(log);
+        std::istringstream lines(std::string(trace.begin(), trace.end()));
+        std::string strNames;
+        for (std::string strLine; std::getline(lines, strLine);) {
+            const size_t nStart = strLine.find(' ') + 1;
+            const size_t nEnd = strLine.find('(', nStart);
+            if (nStart != 0 && nEnd != std::string::npos)
+                strNames += strLine.substr(nStart, nEnd - nStart) + " ";
+        }
+        return strNames;
+    };
+    EXPECT_EQ(calls(), "rename ");
+    ExpectRendered(dest);
+    EXPECT_EQ(calls(), "fsync rename fsync ");
+    ExpectRendered(dest);
+}
