@@ -11,6 +11,7 @@
 
 #include <emscripten/emscripten.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -27,6 +28,10 @@ EM_JS(void, PageSourceSkip, (double dSize), { Module.kilnmoorSource.skip(dSize);
 
 EM_JS(void, PageSourceClose, (), { Module.kilnmoorSource.close(); });
 
+// Why the last read failed: 0 when none did, 1 for a file that is gone, 2
+// for one that cannot be read.
+EM_JS(int, PageSourceFailure, (), { return Module.kilnmoorSource.failure; });
+
 EM_JS(void, PageSinkWrite, (const uint8_t* pData, size_t nSize), {
     Module.kilnmoorSink.write(HEAPU8.subarray(pData, pData + nSize));
 });
@@ -35,8 +40,8 @@ EM_JS(void, PageSinkCommit, (), { Module.kilnmoorSink.commit(); });
 
 EM_JS(void, PageSinkDiscard, (), { Module.kilnmoorSink.discard(); });
 
-EM_JS(void, PageMessage, (uint32_t nId, const char* pszText), {
-    Module.kilnmoorMessage(nId, UTF8ToString(pszText));
+EM_JS(void, PageMessage, (uint32_t nId, const char* pszText, const char* pszDetail), {
+    Module.kilnmoorMessage(nId, UTF8ToString(pszText), UTF8ToString(pszDetail));
 });
 
 EM_JS(void, PageProgress, (double dDone, double dTotal), { Module.kilnmoorProgress(dDone, dTotal); });
@@ -45,8 +50,11 @@ namespace {
 
 constexpr int32_t SLIDER_RANGE = 100;
 
+// Named in messages as the page names it: a chosen file by its name.
 class CPageSource final : public IByteSource {
 public:
+    explicit CPageSource(const char* pszName) : m_strName(pszName) {}
+
     size_t Read(uint8_t* pData, size_t nSize) override { return PageSourceRead(pData, nSize); }
     bool Seek(uint64_t nSize) override
     {
@@ -54,6 +62,21 @@ public:
         return true;
     }
     void Close() override { PageSourceClose(); }
+    std::string Name() const override { return m_strName; }
+    int LastError() const override
+    {
+        switch (PageSourceFailure()) {
+        case 0:
+            return 0;
+        case 1:
+            return ENOENT;
+        default:
+            return EIO;
+        }
+    }
+
+private:
+    std::string m_strName;
 };
 
 class CPageSink final : public IByteSink {
@@ -69,11 +92,15 @@ public:
         return true;
     }
     void Discard() override { PageSinkDiscard(); }
+    std::string Name() const override { return "memory"; }
 };
 
 class CPageObserver final : public IRenderObserver {
 public:
-    void OnMessage(uint32_t nId, const std::string& strText) override { PageMessage(nId, strText.c_str()); }
+    void OnMessage(uint32_t nId, const std::string& strText, const std::string& strDetail) override
+    {
+        PageMessage(nId, strText.c_str(), strDetail.c_str());
+    }
     bool OnProgress(uint64_t nDone, uint64_t nTotal) override
     {
         PageProgress(static_cast<double>(nDone), static_cast<double>(nTotal));
@@ -104,7 +131,7 @@ std::string CatalogueJson()
     std::string strJson = "{\"about\":";
     AppendJsonString(strJson, FindText(IDS_ABOUTBOX));
     strJson += ",\"errors\":{";
-    for (uint32_t nId = ERROR_OPEN_SOURCE; nId <= ERROR_OUT_OF_MEMORY; ++nId) {
+    for (uint32_t nId = ERROR_OPEN_SOURCE; FindText(nId) != nullptr; ++nId) {
         strJson += nId == ERROR_OPEN_SOURCE ? "\"" : ",\"";
         strJson += std::to_string(nId) + "\":";
         AppendJsonString(strJson, ErrorText(nId));
@@ -138,20 +165,21 @@ std::string CatalogueJson()
 } // namespace
 
 // The catalogue and the texts the page shows itself: the About menu entry
-// and the messages of errors 1000 to 1006.
+// and the messages of the program's errors, from 1000 on.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* KilnmoorCatalogue()
 {
     static const std::string s_strJson = CatalogueJson();
     return s_strJson.c_str();
 }
 
-// Renders the worker's source through the effect at position nEffect with the
-// sliders at levels 0 (bottom) to 100 (top), as the command line takes them.
-// Returns what Render returns; every failure has been told to the page as
-// messages. The worker checks the arguments; a position outside the
-// catalogue is an unexpected failure all the same.
-extern "C" EMSCRIPTEN_KEEPALIVE int32_t KilnmoorRender(int32_t nEffect, int32_t nLevel1, int32_t nLevel2,
-                                                       int32_t nLevel3)
+// Renders the worker's source, called pszSourceName in messages, through the
+// effect at position nEffect with the sliders at levels 0 (bottom) to 100
+// (top), as the command line takes them. Returns what Render returns; every
+// failure has been told to the page as messages. The worker checks the
+// arguments; a position outside the catalogue is an unexpected failure all
+// the same.
+extern "C" EMSCRIPTEN_KEEPALIVE int32_t KilnmoorRender(const char* pszSourceName, int32_t nEffect, int32_t nLevel1,
+                                                       int32_t nLevel2, int32_t nLevel3)
 {
     CPageObserver observer;
     const auto& catalogue = EffectCatalogue();
@@ -163,7 +191,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int32_t KilnmoorRender(int32_t nEffect, int32_t 
     pEffect->SetParam1(SLIDER_RANGE - nLevel1, SLIDER_RANGE);
     pEffect->SetParam2(SLIDER_RANGE - nLevel2, SLIDER_RANGE);
     pEffect->SetParam3(SLIDER_RANGE - nLevel3, SLIDER_RANGE);
-    CPageSource source;
+    CPageSource source(pszSourceName);
     CPageSink sink;
     CWaveReader reader(source);
     CWaveWriter writer(sink);

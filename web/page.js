@@ -24,7 +24,8 @@
 
     // Renders in a worker made from the script text in this page, as a file
     // opened from disk cannot start a worker from a file of its own. Answers
-    // come as {result, messages, bytes}, bytes only when the result is 0.
+    // come as {result, messages: [{id, text, detail}], bytes}, bytes only
+    // when the result is 0.
     class Renderer {
         constructor() {
             this.worker = null;
@@ -75,7 +76,7 @@
             this.worker.terminate();
             URL.revokeObjectURL(this.url);
             this.worker = this.url = null;
-            const messages = [{ id: ERROR_CREATE_DEST, text: catalogue.errors[ERROR_CREATE_DEST] }];
+            const messages = [{ id: ERROR_CREATE_DEST, text: catalogue.errors[ERROR_CREATE_DEST], detail: '' }];
             for (const job of this.jobs.values()) {
                 job.resolve({ result: ERROR_CREATE_DEST, messages });
             }
@@ -148,6 +149,7 @@
             throw {
                 id: answer.messages[0].id,
                 text: answer.messages.map(({ text }) => text).join('\n'),
+                detail: answer.messages.at(-1).detail,
             };
         }
         return new Uint8Array(answer.bytes);
@@ -315,13 +317,15 @@
         }
     }
 
-    // Message boxes, one after the other; the promise settles when the last
-    // one given so far has been closed.
-    function showMessage(text) {
+    // Message boxes, one after the other, each with its text and below it
+    // the detail, if any; the promise settles when the last one given so far
+    // has been closed.
+    function showMessage(text, detail = '') {
         messages = messages.then(
             () =>
                 new Promise((resolve) => {
                     $('message-text').textContent = text;
+                    $('message-detail').textContent = detail;
                     messageBox.addEventListener('close', resolve, { once: true });
                     messageBox.showModal();
                 }),
@@ -330,7 +334,7 @@
     }
 
     function showMessages(list) {
-        list.forEach(({ text }) => showMessage(text));
+        list.forEach(({ text, detail }) => showMessage(text, detail));
         return messages;
     }
 
@@ -461,9 +465,9 @@
         }
         let bytes;
         if (bypass.getAttribute('aria-pressed') === 'true') {
-            bytes = await whileBusy(() => sourceFile.arrayBuffer().catch(() => null));
-            if (bytes === null) {
-                await showMessage(catalogue.errors[ERROR_OPEN_SOURCE]);
+            bytes = await whileBusy(() => sourceFile.arrayBuffer().catch((error) => error));
+            if (!(bytes instanceof ArrayBuffer)) {
+                await showMessage(catalogue.errors[ERROR_OPEN_SOURCE], `${sourceFile.name}: ${bytes.message}`);
                 return;
             }
         } else {

@@ -6,8 +6,8 @@
 // the chosen File), effect (a position in the catalogue), levels (three
 // integers, 0 to 100)}.
 // Answers: {ticket, progress: [done, total]} while it runs, then {ticket,
-// result, messages: [{id, text}], bytes} with the rendered file when the
-// result is 0. Should the engine itself fail, {ticket, crashed: true} comes
+// result, messages: [{id, text, detail}], bytes} with the rendered file when
+// the result is 0. Should the engine itself fail, {ticket, crashed: true} comes
 // and the worker closes.
 'use strict';
 
@@ -21,6 +21,8 @@ class BytesSource {
     constructor(buffer) {
         this.bytes = new Uint8Array(buffer);
         this.next = 0;
+        this.name = 'memory';
+        this.failure = 0;
     }
 
     get size() {
@@ -43,8 +45,8 @@ class BytesSource {
 }
 
 // A file, read a window at a time so that it is never whole in memory. A
-// file that cannot be read, or no longer, ends where it fails, and the
-// engine says so.
+// file that cannot be read, or no longer, ends where it fails, and failure
+// says why: 1 for a file gone, 2 for one that cannot be read.
 class FileSource {
     constructor(blob) {
         this.blob = blob;
@@ -52,6 +54,8 @@ class FileSource {
         this.window = new Uint8Array(0);
         this.windowStart = 0;
         this.next = 0;
+        this.name = blob instanceof File ? blob.name : 'memory';
+        this.failure = 0;
     }
 
     get size() {
@@ -60,20 +64,39 @@ class FileSource {
 
     read(size) {
         if (this.next < this.windowStart || this.next >= this.windowStart + this.window.length) {
-            try {
-                this.window = new Uint8Array(
-                    this.reader.readAsArrayBuffer(this.blob.slice(this.next, this.next + WINDOW_BYTES)),
-                );
-            } catch {
+            const window = this.readWindow();
+            if (window === null) {
                 this.close();
                 return new Uint8Array(0);
             }
+            this.window = window;
             this.windowStart = this.next;
         }
         const offset = this.next - this.windowStart;
         const chunk = this.window.subarray(offset, offset + size);
         this.next += chunk.length;
         return chunk;
+    }
+
+    // The window from this.next on, or null with failure set.
+    readWindow() {
+        const wanted = Math.min(WINDOW_BYTES, this.size - this.next);
+        try {
+            const window = new Uint8Array(this.reader.readAsArrayBuffer(this.blob.slice(this.next, this.next + wanted)));
+            // A file deleted since it was chosen reads as empty, and may give
+            // its size as 0: reading that little whole is what fails then.
+            if (this.size === 0) {
+                this.reader.readAsArrayBuffer(this.blob);
+            }
+            if (window.length < wanted) {
+                this.failure = 1;
+                return null;
+            }
+            return window;
+        } catch (error) {
+            this.failure = error.name === 'NotFoundError' ? 1 : 2;
+            return null;
+        }
     }
 
     skip(size) {
@@ -147,7 +170,7 @@ self.onmessage = async ({ data: request }) => {
         let permille = -1;
         module.kilnmoorSource = source;
         module.kilnmoorSink = sink;
-        module.kilnmoorMessage = (id, text) => messages.push({ id, text });
+        module.kilnmoorMessage = (id, text, detail) => messages.push({ id, text, detail });
         module.kilnmoorProgress = (done, total) => {
             const now = total > 0 ? Math.floor((done * 1000) / total) : 1000;
             if (now !== permille) {
@@ -155,7 +178,14 @@ self.onmessage = async ({ data: request }) => {
                 self.postMessage({ ticket, progress: [done, total] });
             }
         };
-        result = module._KilnmoorRender(request.effect, ...request.levels);
+        const nameSize = module.lengthBytesUTF8(source.name) + 1;
+        const name = module._malloc(nameSize);
+        module.stringToUTF8(source.name, name, nameSize);
+        try {
+            result = module._KilnmoorRender(name, request.effect, ...request.levels);
+        } finally {
+            module._free(name);
+        }
     } catch {
         // Out of memory for the file, or the engine aborted: its module is
         // not to be trusted again.

@@ -116,12 +116,18 @@ class Cli:
         return output
 
     def error(self, source):
-        """The failure the command line reports for source: (id, text)."""
+        """The failure the command line reports for source, whose message
+        ends in a line that names the file: (id, text, the reason that line
+        gives after the file's name)."""
         status, _, stderr = self.run(source, "--effect", "overdrive")
         if status != 1 or not stderr.startswith("error "):
             raise AssertionError(f"kilnmoor-cli did not fail as expected: status {status}, {stderr!r}")
-        head, _, text = stderr.rstrip("\n").partition(": ")
-        return int(head.split()[1]), text
+        *lines, detail = stderr.rstrip("\n").split("\n")
+        head, _, text = "\n".join(lines).partition(": ")
+        path, _, reason = detail.partition(": ")
+        if not path.endswith(".wav"):
+            raise AssertionError(f"kilnmoor-cli's message names no file: {stderr!r}")
+        return int(head.split()[1]), text, reason
 
     def list(self):
         done = subprocess.run([str(CLI), "list"], capture_output=True, text=True, check=True)

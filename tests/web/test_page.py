@@ -93,6 +93,14 @@ class PageTest(unittest.TestCase):
             "return box.open ? document.getElementById('message-text').textContent : null;"
         )
 
+    def message_detail(self):
+        return self.element("message-detail").text
+
+    def engine_texts(self):
+        return self.driver.execute_script(
+            "return JSON.parse(document.getElementById('kilnmoor-catalogue').textContent).errors;"
+        )
+
     def wait_for_message(self):
         self.wait_for(lambda: self.message() is not None, message="no message box")
         return self.message()
@@ -191,9 +199,7 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.state(), PLAYING)
 
     def test_files_that_cannot_be_rendered_or_played(self):
-        errors = self.driver.execute_script(
-            "return JSON.parse(document.getElementById('kilnmoor-catalogue').textContent).errors;"
-        )
+        errors = self.engine_texts()
         # File, button, BYPASS, the message (None: the player's own words).
         cases = [
             ("notes.txt", "save", False, errors["1002"]),
@@ -215,6 +221,7 @@ class PageTest(unittest.TestCase):
                     self.assertNotIn(text, errors.values())
                 else:
                     self.assertEqual(text, expected)
+                    self.assertTrue(self.message_detail().startswith(f"{name}: "), self.message_detail())
                 self.close_message()
                 self.assertEqual(self.state(), IDLE)
         self.assertEqual(list(self.browser.downloads.iterdir()), [])
@@ -225,10 +232,8 @@ class PageTest(unittest.TestCase):
         self.element("file").send_keys(str(gone))
         gone.unlink()
         self.element("save").click()
-        errors = self.driver.execute_script(
-            "return JSON.parse(document.getElementById('kilnmoor-catalogue').textContent).errors;"
-        )
-        self.assertEqual(self.wait_for_message(), errors["1000"])
+        self.assertEqual(self.wait_for_message(), self.engine_texts()["1000"])
+        self.assertEqual(self.message_detail(), "gone.wav: No such file or directory")
         self.close_message()
         self.assertEqual(self.state(), IDLE)
 

@@ -135,15 +135,18 @@ class RenderTest(unittest.TestCase):
             "24-bit": sounds.wave_file([0, 1, -1, 7], 1, 8000, 24),
             "compressed": sounds.wave_file([0, 1, -1, 7], 1, 8000, 16, tag=2),
             "no data": b"RIFF\x1c\0\0\0WAVE" + fmt,
+            "4 GiB of data": b"RIFF\x24\0\0\0WAVE" + fmt + b"data" + (0xFFFFFFF0).to_bytes(4, "little"),
             "data cut short": stereo[: len(stereo) // 2],
         }
         expected = {}
         for name, data in bad.items():
-            number, text = self.cli.error(data)
-            expected[name] = {"id": number, "text": text}
+            number, text, reason = self.cli.error(data)
+            # The page names bytes it is given "memory".
+            expected[name] = {"id": number, "text": text, "detail": f"memory: {reason}"}
         jobs = [[name, name, "overdrive", []] for name in bad]
         self.assertEqual(self.render_in_page(bad, jobs), expected)
         self.assertEqual(expected["text"]["id"], 1002)
+        self.assertEqual(expected["4 GiB of data"]["id"], 1007)
 
     def test_bad_arguments_throw(self):
         data = self.sources["mono8"]
