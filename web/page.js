@@ -103,10 +103,12 @@
 
     // An effect's id, in any case, or its position in the list.
     function findEffect(effectId) {
-        const position =
-            typeof effectId === 'string'
-                ? catalogue.effects.findIndex(({ id }) => id === lowerAscii(effectId))
-                : catalogue.effects.findIndex((_, index) => index === effectId);
+        let position = -1;
+        if (typeof effectId === 'string') {
+            position = catalogue.effects.findIndex(({ id }) => id === lowerAscii(effectId));
+        } else if (Number.isInteger(effectId) && effectId >= 0 && effectId < catalogue.effects.length) {
+            position = effectId;
+        }
         if (position < 0) {
             throw new RangeError(`Kilnmoor.render: no effect ${JSON.stringify(effectId)}`);
         }
@@ -225,7 +227,7 @@
         prepare() {
             try {
                 this.context ??= new AudioContext();
-                this.context.resume();
+                this.context.resume().catch(() => {});
             } catch {
                 this.context = null;
             }
@@ -501,7 +503,12 @@
     }
 
     function closeMenu() {
-        menu.hidden = true;
+        if (!menu.hidden) {
+            menu.hidden = true;
+            if (menu.contains(document.activeElement)) {
+                $('system-menu').focus();
+            }
+        }
     }
 
     function initDialog() {

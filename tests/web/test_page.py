@@ -8,6 +8,7 @@ import tempfile
 import time
 import unittest
 
+from selenium.common.exceptions import TimeoutException
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import Select, WebDriverWait
@@ -67,7 +68,10 @@ class PageTest(unittest.TestCase):
         return WebDriverWait(self.driver, timeout).until(lambda _: condition(), message)
 
     def wait_for_state(self, expected, timeout=20):
-        self.wait_for(lambda: self.state() == expected, timeout, f"state {expected}, not {self.state()}")
+        try:
+            self.wait_for(lambda: self.state() == expected, timeout)
+        except TimeoutException:
+            self.assertEqual(self.state(), expected)
 
     def focused(self):
         return self.driver.execute_script("return document.activeElement.id;")
@@ -275,9 +279,9 @@ class PageTest(unittest.TestCase):
 
     def test_progress_bar_on_a_long_file(self):
         # Past the 16 MiB from which the page shows its progress bar.
-        self.files["long-take.wav"] = pathlib.Path(self.folder.name) / "long-take.wav"
-        self.files["long-take.wav"].write_bytes(sounds.silence(200, 44100, 2))
-        self.choose("long-take.wav")
+        long_take = pathlib.Path(self.folder.name) / "long-take.wav"
+        long_take.write_bytes(sounds.silence(200, 44100, 2))
+        self.element("file").send_keys(str(long_take))
         self.driver.execute_script(
             """const bar = document.getElementById('progress');
             window.progressSeen = [];
@@ -304,7 +308,7 @@ class PageTest(unittest.TestCase):
         self.assertTrue(about.is_displayed())
         self.assertIn("ﾊﾞｰｼﾞｮﾝ情報 Quillmere", about.text)
         self.assertIn("Kilnmoor Version x.x", about.text)
-        self.assertIn("ファイルバージョン ", about.text)
+        self.assertRegex(about.text, r"ファイルバージョン \d+\.\d+\.\d+\.\d+")
         self.element("about-ok").click()
         self.wait_for(lambda: not about.is_displayed(), message="the version box stays")
         self.assertFalse(self.element("menu").is_displayed())
