@@ -16,5 +16,6 @@ export XDG_RUNTIME_DIR=$KILNMOOR_SOUND_DIR KILNMOOR_TEST_SINK=kilnmoor_null
 
 cd "$KILNMOOR_BUILD"
 ctest --output-on-failure -j2
+"$KILNMOOR_ROOT/scripts/test-web.sh"
 # The same tests under the sanitizers, then the render fuzzer for a minute.
 "$KILNMOOR_ROOT/scripts/robustness.sh"

@@ -19,6 +19,12 @@ APP_PACKAGES+=(qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins
 # The sound server the playback tests play to (scripts/sound-server.sh).
 SOUND_SERVER_PACKAGES=(pulseaudio pulseaudio-utils)
 
+# The browser page: Debian's Emscripten (whose optimizer needs node-acorn)
+# builds it; the tests drive it in headless Chromium through chromedriver and
+# Selenium, with the dialog's Japanese face for the screenshot.
+WEB_BUILD_PACKAGES=(cmake ninja-build emscripten node-acorn)
+WEB_PACKAGES=("${WEB_BUILD_PACKAGES[@]}" chromium chromium-driver python3-selenium fonts-ipafont-gothic)
+
 # What the tests watch the programs with: strace, for the calls a render makes.
 TEST_PACKAGES=(strace)
 
