@@ -8,7 +8,7 @@
 #   - ffmpeg's lv2 filter, lilv's lv2apply, the SDK's applyplugin and sox's
 #     ladspa effect write the bytes kilnmoor-cli writes, for every effect at
 #     three settings, stereo and mono.
-# Ends with "N passed, M failed" and fails when any check did.
+# Ends with "plug-ins: N passed, M failed" and fails when any check did.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
@@ -120,5 +120,5 @@ for id in "${ids[@]}"; do
     done
 done
 
-echo "plug-in checks: $passed passed, $failed failed"
+echo "plug-ins: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
