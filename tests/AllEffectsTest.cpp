@@ -59,15 +59,8 @@ template <typename TTurn>
 std::vector<int32_t> RunWithKnobs(CEffect& effect, const std::vector<int32_t>& signal, const CLevels& levels,
                                   size_t nTurn, TTurn turnKnobs)
 {
-    effect.m_nSampleRate = 44100;
-    effect.m_nBits = 16;
-    effect.m_nChannels = 2;
-    effect.m_nFrames = 0;
-    EXPECT_EQ(effect.Prepare(), 0u);
     SetLevels(effect, levels.n1, levels.n2, levels.n3);
-    effect.Update();
-    effect.Reset();
-    effect.m_nChannel = 0;
+    StartStream(effect, 2);
     std::vector<int32_t> samples = signal;
     effect.ProcessBlock({samples.data(), samples.data(), nTurn, ESampleFormat::Int32});
     turnKnobs();
