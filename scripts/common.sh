@@ -19,8 +19,9 @@ APP_PACKAGES+=(qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins
 # The sound server the playback tests play to (scripts/sound-server.sh).
 SOUND_SERVER_PACKAGES=(pulseaudio pulseaudio-utils)
 
-# What the tests watch the programs with: strace, for the calls a render makes.
-TEST_PACKAGES=(strace)
+# What the tests watch the programs with: strace, for the calls a render makes;
+# sox and ffmpeg, which the command line is piped between.
+TEST_PACKAGES=(strace sox ffmpeg)
 
 # Installs whichever of the given packages are missing; asks apt only then.
 ensure_packages() {
