@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/Blocks.h"
 #include "engine/Effect.h"
 
 // Band-pass filter: an integer gain, then four stages of moving sums over the
@@ -19,16 +20,10 @@ private:
     // Above the largest window; a power of two, so the wrap is a mask.
     static constexpr int32_t RING_LENGTH = 128;
 
-    // Feeds nValue to stage nStage of channel c and returns the sum of the
-    // stage's last M inputs.
-    int32_t RunStage(int32_t c, int32_t nStage, int32_t nValue, int32_t nWrite, int32_t nOldest);
-
     int32_t m_nWindow = 1; // M
     int32_t m_nGain = 0;   // G, in 1/256
     int32_t m_nWriteIndex = 0; // slot the current sample goes to, shared by both channels
-    // Per channel and stage: the total of every input so far, and the totals
-    // after each of the last 128 inputs. A window's sum is the difference of
-    // two totals, so a new M applies from the next sample on, exactly.
-    uint32_t m_aTotal[2][STAGES] = {};
-    uint32_t m_aRing[2][STAGES][RING_LENGTH] = {};
+    // Per channel, each stage's sum of its last M inputs; a new M applies
+    // from the next sample on.
+    CMovingSum<RING_LENGTH> m_aStage[2][STAGES];
 };

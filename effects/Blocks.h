@@ -27,10 +27,11 @@ constexpr int32_t Clamp16(int32_t n)
 template <size_t STAGES>
 class CRestingSmoother {
 public:
-    void Reset()
+    // Every stage at dStart: silence, unless the effect starts elsewhere.
+    void Reset(double dStart = 0.0)
     {
         for (size_t k = 0; k < STAGES; ++k) {
-            m_aValue[k] = 0.0;
+            m_aValue[k] = dStart;
             m_aRest[k] = NOT_RESTING;
         }
     }
@@ -115,31 +116,33 @@ void SetToZero(double (&aValues)[N])
         dValue = 0.0;
 }
 
-// The sum of the last values through a ring: each new value is added and the
-// one it pushes out of the window is taken off, rather than summing the
-// window again. The caller keeps the write position and says which slot
-// falls out of the window; the ring holds CAPACITY slots.
+// The sum of the last values through a ring, rather than summing the window
+// again. The ring keeps the running total of every value so far after each of
+// the last CAPACITY values, and a window's sum is the difference of two
+// totals: a window may change between two values and is exact at once. The
+// totals wrap around 2^32, and their difference is the window's sum all the
+// same wherever that sum fits in 32 bits. The caller keeps the write position
+// and says which slot is the first one out of the window.
 template <size_t CAPACITY>
 class CMovingSum {
 public:
     void Reset()
     {
-        for (int32_t& nValue : m_aRing)
-            nValue = 0;
-        m_nSum = 0;
+        for (uint32_t& nTotal : m_aTotals)
+            nTotal = 0;
+        m_nTotal = 0;
     }
 
     int32_t Push(int32_t nValue, int32_t nWrite, int32_t nOldest)
     {
-        m_aRing[nWrite] = nValue;
-        m_nSum += nValue;
-        m_nSum -= m_aRing[nOldest];
-        return m_nSum;
+        m_nTotal += static_cast<uint32_t>(nValue);
+        m_aTotals[nWrite] = m_nTotal;
+        return static_cast<int32_t>(m_nTotal - m_aTotals[nOldest]);
     }
 
 private:
-    int32_t m_aRing[CAPACITY] = {};
-    int32_t m_nSum = 0;
+    uint32_t m_aTotals[CAPACITY] = {};
+    uint32_t m_nTotal = 0;
 };
 
 // The loudness of a channel measured in blocks: the largest magnitude of each
@@ -218,7 +221,8 @@ private:
 //   y[n] = x[n] + (((x[n-1] b1 + y[n-1] a1) + x[n-2] b2) + y[n-2] a2)
 // summed in that order. The last three inputs and outputs sit in three-slot
 // rings whose position the caller moves once per frame and shares among its
-// sections; a ring steps back by comparisons rather than remainders.
+// sections; a ring steps back through a table rather than by remainders or
+// comparisons, whose branches the compiler would repeat for each section.
 struct CBiquadCoefficients {
     double dFeedforward1; // b1
     double dFeedback1;    // a1
@@ -239,8 +243,8 @@ public:
     // The section's output for input x at slot i.
     double Step(double x, int32_t i, const CBiquadCoefficients& k)
     {
-        const int32_t i1 = i == 0 ? 2 : i - 1; // the previous value
-        const int32_t i2 = i == 2 ? 0 : i + 1; // the value before that
+        const int32_t i1 = PREVIOUS[i];        // the previous value
+        const int32_t i2 = BEFORE_PREVIOUS[i]; // the value before that
         m_aIn[i] = x;
         double t = m_aIn[i1] * k.dFeedforward1;
         t = t + m_aOut[i1] * k.dFeedback1;
@@ -254,6 +258,9 @@ public:
     bool IsBelow(double dBound) const { return AllBelow(m_aIn, dBound) && AllBelow(m_aOut, dBound); }
 
 private:
+    static constexpr int32_t PREVIOUS[SLOTS] = {2, 0, 1};
+    static constexpr int32_t BEFORE_PREVIOUS[SLOTS] = {1, 2, 0};
+
     double m_aIn[SLOTS] = {};
     double m_aOut[SLOTS] = {};
 };

@@ -1,15 +1,9 @@
 #include "effects/Chorus.h"
 
-#include "engine/Texts.h"
-
-#include <algorithm>
 #include <cmath>
-#include <iterator>
-#include <new>
 
 namespace {
 
-constexpr int32_t TABLE_LENGTH = 514; // one sine period of 512 entries, plus the neighbours interpolation reads
 constexpr int32_t PHASE_PERIOD = 524288;
 constexpr int32_t PHASE_ENTRY_BITS = 10;
 constexpr int32_t PHASE_PER_ENTRY = 1 << PHASE_ENTRY_BITS;
@@ -24,22 +18,12 @@ constexpr int32_t START_PHASE[] = {0, 123, 321, 1023};
 
 } // namespace
 
-uint32_t CChorus::Prepare()
+void CChorus::Update()
 {
     m_nLength = static_cast<int32_t>(m_dParam1 * m_dParam1 * 4.0);
     const int32_t N = m_nLength;
-
-    m_pRing.reset(new (std::nothrow) int32_t[2 * N + TABLE_LENGTH]);
-    if (m_pRing == nullptr)
-        return ERROR_OUT_OF_MEMORY;
-    m_pDelayTable = m_pRing.get() + 2 * N;
-    std::fill(m_pRing.get(), m_pDelayTable, 0);
-
     for (int32_t i = 0; i < TABLE_LENGTH; ++i)
-        m_pDelayTable[i] = static_cast<int32_t>((std::sin(i * TABLE_STEP) * (N - 1) + N) * 8.0);
-
-    m_nWriteIndex = 0;
-    std::copy(std::begin(START_PHASE), std::end(START_PHASE), m_aPhase);
+        m_aDelayTable[i] = static_cast<int32_t>((std::sin(i * TABLE_STEP) * (N - 1) + N) * 8.0);
 
     // The double nearest 1/24.
     const double dSpeed = m_dParam2 * m_dParam2 * 0.041666666666666664;
@@ -47,16 +31,29 @@ uint32_t CChorus::Prepare()
     m_aPhaseStep[1] = 1 + static_cast<int32_t>(dSpeed * 3.0);
     m_aPhaseStep[2] = 1 + static_cast<int32_t>(dSpeed * 5.0);
     m_aPhaseStep[3] = 3 + static_cast<int32_t>(dSpeed * 3.0);
-    return 0;
+}
+
+void CChorus::Reset()
+{
+    for (auto& aRing : m_aRing)
+        for (int32_t& nSample : aRing)
+            nSample = 0;
+    m_nWriteIndex = 0;
+    for (int j = 0; j < TAP_COUNT; ++j)
+        m_aPhase[j] = START_PHASE[j];
 }
 
 void CChorus::ProcessSample()
 {
     const int32_t N = m_nLength;
-    int32_t* const pRing = m_pRing.get() + m_nChannel * N;
+    int32_t* const pRing = m_aRing[m_nChannel];
+    // Through a pointer, entry q + 1 is read at a fixed offset from entry q.
+    const int32_t* const pTable = m_aDelayTable;
 
-    // The write position moves once per frame, so delays are counted in frames.
-    if (m_nChannel == 0 && ++m_nWriteIndex == N)
+    // The write position moves once per frame, so delays are counted in
+    // frames. After the ring has been shortened it may lie beyond the end and
+    // wraps here; until it has, the reads below stay inside the longest ring.
+    if (m_nChannel == 0 && ++m_nWriteIndex >= N)
         m_nWriteIndex = 0;
     const int32_t nWrite = m_nWriteIndex;
     pRing[nWrite] = m_nSample;
@@ -69,7 +66,7 @@ void CChorus::ProcessSample()
         m_aPhase[j] = (m_aPhase[j] + m_aPhaseStep[j]) & (PHASE_PERIOD - 1);
         const int32_t q = m_aPhase[j] >> PHASE_ENTRY_BITS;
         const int32_t r = m_aPhase[j] & (PHASE_PER_ENTRY - 1);
-        const int32_t nLead = m_pDelayTable[q] * (PHASE_PER_ENTRY - r) + m_pDelayTable[q + 1] * r;
+        const int32_t nLead = pTable[q] * (PHASE_PER_ENTRY - r) + pTable[q + 1] * r;
         const int32_t k = nLead >> LEAD_FRACTION_BITS;
         const int32_t f = nLead & (LEAD_ONE - 1);
         // Reading ahead of the write position is reading the far end of the ring.
@@ -81,11 +78,4 @@ void CChorus::ProcessSample()
     }
     // Averaging rounds down, scaling rounds toward zero.
     m_nSample = (nSum >> 2) / LEAD_ONE;
-}
-
-uint32_t CChorus::Finish()
-{
-    m_pRing.reset();
-    m_pDelayTable = nullptr;
-    return 0;
 }

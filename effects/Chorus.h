@@ -2,7 +2,7 @@
 
 #include "engine/Effect.h"
 
-#include <memory>
+#include <cstdint>
 
 // Chorus: four taps read a ring of recent input, each at a delay swept across
 // the whole ring by a sine oscillator of its own speed; the output is their
@@ -11,18 +11,23 @@
 //   middle slider "スピード" oscillator speeds, from 1, 1, 1, 3 up to 22, 33, 54, 35 per call
 class CChorus : public CEffect {
 public:
-    uint32_t Prepare() override;
+    void Update() override;
+    void Reset() override;
     void ProcessSample() override;
-    uint32_t Finish() override;
 
 private:
     static constexpr int TAP_COUNT = 4;
+    static constexpr int32_t MAX_LENGTH = 1024; // N at the top of the depth slider
+    // One sine period of 512 entries, plus the neighbours interpolation reads.
+    static constexpr int32_t TABLE_LENGTH = 514;
 
-    // One block: the two rings of N ints, then the delay table.
-    std::unique_ptr<int32_t[]> m_pRing;
-    int32_t* m_pDelayTable = nullptr; // sixteen times a tap's lead in frames, per 1024 of phase
+    int32_t m_nLength = MAX_LENGTH; // N
+    int32_t m_aPhaseStep[TAP_COUNT] = {};
+    // Sixteen times a tap's lead in frames, per 1024 of phase.
+    int32_t m_aDelayTable[TABLE_LENGTH] = {};
+    // Per channel: the recent input, in a ring as long as the deepest setting,
+    // of which the first N slots are in use.
+    int32_t m_aRing[2][MAX_LENGTH] = {};
     int32_t m_nWriteIndex = 0;        // ring slot of the sample just stored; shared by both channels
     int32_t m_aPhase[TAP_COUNT] = {}; // each oscillator's phase, 0 to 524287
-    int32_t m_aPhaseStep[TAP_COUNT] = {};
-    int32_t m_nLength = 0; // N
 };

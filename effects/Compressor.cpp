@@ -1,28 +1,26 @@
 #include "effects/Compressor.h"
 
-#include "engine/Texts.h"
-
 #include <cstdlib>
-#include <new>
 
 namespace {
 
-constexpr int32_t RING_LENGTH = 256;
-constexpr int32_t RING_MASK = RING_LENGTH - 1;
 constexpr int32_t LEVEL_SCALE = 16;       // levels are sixteenths of a sample step
 constexpr double FULL_SCALE = 524288;     // 16 * 32768
 constexpr int32_t START_PEAK = 10000;
 constexpr double ENVELOPE_STEP = 0.015625; // 1/64 of the way per sample
 constexpr double MAX_GAIN = 1.5;
 constexpr double ONE_BY_24 = 0.041666666666666664; // the nearest double, multiplied
-constexpr int32_t MAX_QUIET_COUNT = 20000; // 500 / 20000: a fortieth at most
-constexpr int32_t GATE_OPEN_COUNT = 500;
-constexpr int32_t LOUD_STEP = 39;
-constexpr int32_t LOUD_FLOOR = 40;
 
 } // namespace
 
-uint32_t CCompressor::Prepare()
+void CCompressor::Update()
+{
+    m_dGainBias = (256 - m_dParam1 * m_dParam1) * 600;
+    m_dLevelIn24ths = m_dParam2 + 8;
+    m_nGateLevel = static_cast<int32_t>(m_dParam3 * m_dParam3 * 100);
+}
+
+void CCompressor::Reset()
 {
     for (int32_t c = 0; c < 2; ++c) {
         m_aEnvelope[c] = 0.0;
@@ -30,29 +28,25 @@ uint32_t CCompressor::Prepare()
         m_aSettled[c] = false;
         m_aBlockPeak[c] = START_PEAK;
         m_aHeldPeak[c] = START_PEAK;
-        m_aQuietCount[c] = 0;
+        for (int32_t& nLevel : m_aRing[c])
+            nLevel = 0;
+        m_aGate[c].Reset();
     }
     m_nWriteIndex = 0;
-    m_dGainBias = (256 - m_dParam1 * m_dParam1) * 600;
-    m_nGateLevel = static_cast<int32_t>(m_dParam3 * m_dParam3 * 100);
-    m_pRing.reset(new (std::nothrow) int32_t[2 * RING_LENGTH]());
-    if (!m_pRing)
-        return ERROR_OUT_OF_MEMORY;
-    return 0;
 }
 
 void CCompressor::ProcessSample()
 {
     const int32_t c = m_nChannel;
-    int32_t* const pRing = m_pRing.get() + c * RING_LENGTH;
+    int32_t* const pRing = m_aRing[c];
 
     const int32_t x = LEVEL_SCALE * m_nSample;
     pRing[m_nWriteIndex] = x;
     // The next slot still holds the sample of 255 frames ago. The envelope
     // follows the newest samples, so by the time a loud onset comes out the
     // gain has already come down for it.
-    const int32_t nDelayed = pRing[(m_nWriteIndex + 1) & RING_MASK];
-    const double dLevelled = nDelayed * (m_dParam2 + 8) * ONE_BY_24;
+    const int32_t nDelayed = pRing[(m_nWriteIndex + 1) & (RING_LENGTH - 1)];
+    const double dLevelled = nDelayed * m_dLevelIn24ths * ONE_BY_24;
 
     // The index advances once per frame, and a channel's block ends on the
     // first of its samples written at slot 0: in stereo the left channel's
@@ -74,6 +68,9 @@ void CCompressor::ProcessSample()
     // slow. A step with a held peak of 0 that left the envelope as it was
     // would do so again (the same operands give the same result), so from
     // then on the envelope and its gain stay as they are until the peak moves.
+    // A bias turned meanwhile reaches the gain with the next nonzero peak:
+    // while the held peak is 0 the delay line holds only silence, which no
+    // gain changes.
     if (m_aHeldPeak[c] != 0 || !m_aSettled[c]) {
         double e = (m_aHeldPeak[c] - m_aEnvelope[c]) * ENVELOPE_STEP + m_aEnvelope[c];
         // Long digital silence can decay the envelope to zero, which with a
@@ -91,27 +88,18 @@ void CCompressor::ProcessSample()
 
     // The gate closes slowly (one step per quiet sample) and opens fast (39
     // per loud one).
-    int32_t& nCount = m_aQuietCount[c];
-    if (m < m_nGateLevel) {
-        if (nCount < MAX_QUIET_COUNT)
-            ++nCount;
-    } else if (nCount > LOUD_FLOOR) {
-        nCount -= LOUD_STEP;
-    }
+    CSoftGate& gate = m_aGate[c];
+    gate.Step(m < m_nGateLevel);
     double y = dLevelled * dGain;
-    if (nCount > GATE_OPEN_COUNT)
-        y = y * (500.0 / nCount);
+    if (gate.IsClosing())
+        y = y * gate.Gain();
 
+    // Limited with branches rather than with Clamp16: the render measured
+    // about a tenth faster so, as the compiler then lays the loop out.
     int32_t nResult = static_cast<int32_t>(y) / LEVEL_SCALE;
     if (nResult > 32767)
         nResult = 32767;
     else if (nResult < -32768)
         nResult = -32768;
     m_nSample = nResult;
-}
-
-uint32_t CCompressor::Finish()
-{
-    m_pRing.reset();
-    return 0;
 }

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "effects/Blocks.h"
 #include "engine/Effect.h"
-
-#include <memory>
 
 // Compressor: a look-ahead level control with a gate. Every sample leaves a
 // per-channel delay line 255 frames after it entered; meanwhile a peak
@@ -16,19 +15,26 @@
 //   right slider  "ゲート"  gate level 100 * m_dParam3^2, 100 to 25600
 class CCompressor : public CEffect {
 public:
-    uint32_t Prepare() override;
+    void Update() override;
+    void Reset() override;
     void ProcessSample() override;
-    uint32_t Finish() override;
 
 private:
+    static constexpr int32_t RING_LENGTH = 256; // also the length of a peak block
+
     double m_dGainBias = 0;       // K, added to both sides of the gain ratio
-    double m_aEnvelope[2] = {};   // smoothed peak level, per channel
-    double m_aGain[2] = {};       // the gain the envelope gives
-    bool m_aSettled[2] = {};      // the last step left the envelope as it was, at a held peak of 0
-    int32_t m_aHeldPeak[2] = {};  // larger of the last block's peak and the current one's so far
-    std::unique_ptr<int32_t[]> m_pRing; // [channel][slot], 256 slots each
-    int32_t m_aBlockPeak[2] = {}; // largest level of the current block
-    int32_t m_nWriteIndex = 0;    // slot the current frame is written to, shared by both channels
+    double m_dLevelIn24ths = 24;  // the output level times 24
     int32_t m_nGateLevel = 0;
-    int32_t m_aQuietCount[2] = {};
+    // Per channel: the smoothed peak level, the gain it gives, whether the
+    // last step left the envelope as it was at a held peak of 0, the larger of
+    // the last block's peak and the current one's so far, the delay line, the
+    // largest level of the current block and the gate.
+    double m_aEnvelope[2] = {};
+    double m_aGain[2] = {};
+    bool m_aSettled[2] = {};
+    int32_t m_aHeldPeak[2] = {};
+    int32_t m_aRing[2][RING_LENGTH] = {};
+    int32_t m_aBlockPeak[2] = {};
+    int32_t m_nWriteIndex = 0; // slot the current frame is written to, shared by both channels
+    CSoftGate m_aGate[2];
 };

@@ -1,22 +1,21 @@
 #include "effects/DeEsser.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
-#include <iterator>
 
 namespace {
-
-// The output low-pass filter's state, per channel, and the gain of the
-// current call. They are program-wide, so one render at a time uses them.
-double g_aDeEsserSmooth[2] = {};
-double g_dDeEsserGain = 0.0;
 
 constexpr int32_t BLOCK_LENGTH = 5000; // calls, over both channels together
 constexpr double MIN_GAIN = 0.125;
 
 // The envelope steps 1/5000 of the way per call.
 constexpr double ENVELOPE_STEP = 0.0002;
+
+// A high-band cascade: zeros near 0.01 of the sample rate, poles near 0.096
+// and 0.178; scaled to a peak gain of 1 at about 0.179.
+constexpr CBiquadCoefficients SECTION_0 = {-1.882353, 1.546218, 0.889273, -0.877975};
+constexpr CBiquadCoefficients SECTION_1 = {-1.882353, 0.806723, 0.889273, -0.854813};
+constexpr double SIDE_CHAIN_GAIN = 0.084927;
 
 // Side-chain values below this are put to exact zeros; see SilenceSideChain.
 constexpr double SILENT_VALUE = 1e-60;
@@ -25,40 +24,34 @@ constexpr double SILENT_VALUE = 1e-60;
 
 uint32_t CDeEsser::Prepare()
 {
-    std::fill_n(&m_aFilterIn[0][0][0], sizeof m_aFilterIn / sizeof(double), 0.0);
-    std::fill_n(&m_aFilterOut[0][0][0], sizeof m_aFilterOut / sizeof(double), 0.0);
-    std::fill(std::begin(m_aDelay), std::end(m_aDelay), 0);
-    std::fill(std::begin(m_aLevelNew), std::end(m_aLevelNew), 0);
-    std::fill(std::begin(m_aLevelOld), std::end(m_aLevelOld), 0);
-    std::fill(std::begin(m_aBlockPeak), std::end(m_aBlockPeak), 0);
-    m_nBlockCount = 0;
-    m_nFilterIndex = 0;
-
     // Stereo delays each channel by 2499 frames, two calls to a slot. Mono
     // gets the whole line at one slot per sample, so that every sample
     // reaches the output, 4999 samples late.
     m_nSlotShift = m_nChannels == 1 ? 0 : 1;
     m_nDelayLength = DELAY_SLOTS >> m_nSlotShift;
+    return 0;
+}
 
+void CDeEsser::Update()
+{
     m_dThreshold = m_dParam1 * 200.0;
     m_dRatioDivisor = 200000.0 / (m_dParam2 + 2.0);
+}
 
-    // A high-band cascade: zeros near 0.01 of the sample rate, poles near
-    // 0.096 and 0.178; scaled to a peak gain of 1 at about 0.179.
-    m_aFeedback1[0] = 1.546218;
-    m_aFeedback1[1] = 0.806723;
-    m_aFeedback2[0] = -0.877975;
-    m_aFeedback2[1] = -0.854813;
-    m_aFeedforward1[0] = -1.882353;
-    m_aFeedforward1[1] = -1.882353;
-    m_aFeedforward2[0] = 0.889273;
-    m_aFeedforward2[1] = 0.889273;
-    m_dSideChainGain = 0.084927;
-
-    g_aDeEsserSmooth[0] = 0.0;
-    g_aDeEsserSmooth[1] = 0.0;
-    g_dDeEsserGain = 0.0;
-    return 0;
+void CDeEsser::Reset()
+{
+    for (int32_t c = 0; c < 2; ++c) {
+        m_aSideChain[c][0].Reset();
+        m_aSideChain[c][1].Reset();
+        m_aSmooth[c] = 0.0;
+        m_aLevelNew[c] = 0;
+        m_aLevelOld[c] = 0;
+        m_aBlockPeak[c] = 0;
+    }
+    for (int32_t& nSample : m_aDelay)
+        nSample = 0;
+    m_nBlockCount = 0;
+    m_nFilterIndex = 0;
 }
 
 void CDeEsser::ProcessSample()
@@ -66,35 +59,12 @@ void CDeEsser::ProcessSample()
     const int32_t c = m_nChannel;
 
     // The filter rings move once per frame.
-    if (c == 0 && ++m_nFilterIndex == 3)
+    if (c == 0 && ++m_nFilterIndex == CBiquad::SLOTS)
         m_nFilterIndex = 0;
-    // The index is 0, 1 or 2, so stepping back wraps with a comparison.
     const int32_t i = m_nFilterIndex;
-    const int32_t i1 = i == 0 ? 2 : i - 1; // the previous value
-    const int32_t i2 = i == 2 ? 0 : i + 1; // the value before that
-
-    const double x = m_nSample;
-    double* pIn = m_aFilterIn[c][0];
-    double* pOut = m_aFilterOut[c][0];
-    pIn[i] = x;
-    double t = pIn[i1] * m_aFeedforward1[0];
-    t = t + pOut[i1] * m_aFeedback1[0];
-    t = t + pIn[i2] * m_aFeedforward2[0];
-    t = t + pOut[i2] * m_aFeedback2[0];
-    const double y = x + t;
-    pOut[i] = y;
-    m_aFilterIn[c][1][i] = y;
-
-    pIn = m_aFilterIn[c][1];
-    pOut = m_aFilterOut[c][1];
-    t = pIn[i1] * m_aFeedforward1[1];
-    t = t + pOut[i1] * m_aFeedback1[1];
-    t = t + pIn[i2] * m_aFeedforward2[1];
-    t = t + pOut[i2] * m_aFeedback2[1];
-    const double z = t + y;
-    pOut[i] = z;
-
-    const int32_t nSideChain = static_cast<int32_t>(z * m_dSideChainGain);
+    const double y = m_aSideChain[c][0].Step(static_cast<double>(m_nSample), i, SECTION_0);
+    const double z = m_aSideChain[c][1].Step(y, i, SECTION_1);
+    const int32_t nSideChain = static_cast<int32_t>(z * SIDE_CHAIN_GAIN);
 
     // The slot written now is the oldest of the line: reading the one after
     // it gives the input of one block ago.
@@ -122,16 +92,17 @@ void CDeEsser::ProcessSample()
     const int32_t nRamp = (m_aLevelNew[c] - m_aLevelOld[c]) * m_nBlockCount;
     const double dEnvelope = static_cast<double>(nRamp) * ENVELOPE_STEP + m_aLevelOld[c];
 
+    double dGain;
     if (dEnvelope < m_dThreshold) {
-        g_dDeEsserGain = 1.0;
+        dGain = 1.0;
     } else {
-        g_dDeEsserGain = 1.0 - (dEnvelope - m_dThreshold) / m_dRatioDivisor;
-        if (g_dDeEsserGain < MIN_GAIN)
-            g_dDeEsserGain = MIN_GAIN;
+        dGain = 1.0 - (dEnvelope - m_dThreshold) / m_dRatioDivisor;
+        if (dGain < MIN_GAIN)
+            dGain = MIN_GAIN;
     }
 
-    double& dSmooth = g_aDeEsserSmooth[c];
-    dSmooth = dSmooth + (static_cast<double>(nDelayed) - dSmooth) * g_dDeEsserGain;
+    double& dSmooth = m_aSmooth[c];
+    dSmooth = dSmooth + (static_cast<double>(nDelayed) - dSmooth) * dGain;
     m_nSample = static_cast<int32_t>(dSmooth);
 }
 
@@ -149,14 +120,9 @@ void CDeEsser::ProcessSample()
 //   away, so from then on both ways hold the same numbers.
 void CDeEsser::SilenceSideChain(int32_t nChannel)
 {
-    for (const double(&aRing)[3] : m_aFilterIn[nChannel])
-        for (const double dValue : aRing)
-            if (!(std::fabs(dValue) < SILENT_VALUE))
-                return;
-    for (const double(&aRing)[3] : m_aFilterOut[nChannel])
-        for (const double dValue : aRing)
-            if (!(std::fabs(dValue) < SILENT_VALUE))
-                return;
-    std::fill_n(&m_aFilterIn[nChannel][0][0], 6, 0.0);
-    std::fill_n(&m_aFilterOut[nChannel][0][0], 6, 0.0);
+    CBiquad(&aSections)[2] = m_aSideChain[nChannel];
+    if (aSections[0].IsBelow(SILENT_VALUE) && aSections[1].IsBelow(SILENT_VALUE)) {
+        aSections[0].Reset();
+        aSections[1].Reset();
+    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/Blocks.h"
 #include "engine/Effect.h"
 
 #include <cstdint>
@@ -14,6 +15,8 @@
 class CDeEsser : public CEffect {
 public:
     uint32_t Prepare() override;
+    void Update() override;
+    void Reset() override;
     void ProcessSample() override;
 
 private:
@@ -23,23 +26,18 @@ private:
 
     static constexpr int32_t DELAY_SLOTS = 5000; // also the block length in calls
 
-    // Two second-order sections per channel, each with three-slot rings of its
-    // inputs and outputs: [channel][section][slot].
-    double m_aFilterIn[2][2][3] = {};
-    double m_aFilterOut[2][2][3] = {};
-    double m_aFeedback1[2] = {};
-    double m_aFeedback2[2] = {};
-    double m_aFeedforward1[2] = {};
-    double m_aFeedforward2[2] = {};
-    double m_dSideChainGain = 0.0;
+    // Per channel: the two sections of the side chain's high-band filter and
+    // the state of the output low-pass filter.
+    CBiquad m_aSideChain[2][2];
+    double m_aSmooth[2] = {};
     double m_dThreshold = 0.0;    // T
-    double m_dRatioDivisor = 0.0; // R: how far above T the filter coefficient falls by 1
+    double m_dRatioDivisor = 1.0; // R: how far above T the filter coefficient falls by 1
     int32_t m_aLevelNew[2] = {};  // per channel: side-chain peak of the last block
     int32_t m_aLevelOld[2] = {};  // per channel: side-chain peak of the block before
     // One block of input: the two halves hold the two channels of a stereo
     // file, a mono file has all of it at one slot per sample.
     int32_t m_aDelay[DELAY_SLOTS] = {};
-    int32_t m_nDelayLength = 0; // slots per channel
+    int32_t m_nDelayLength = DELAY_SLOTS; // slots per channel
     int32_t m_nSlotShift = 0;   // a call's slot is its place in the block shifted right by this
     int32_t m_nBlockCount = 0;  // calls since the block began; shared by both channels
     int32_t m_nFilterIndex = 0; // slot of the current value in every filter ring; shared

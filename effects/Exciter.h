@@ -2,7 +2,7 @@
 
 #include "engine/Effect.h"
 
-#include <memory>
+#include <cstdint>
 
 // Exciter: a comb filter with negative feedback, all in integer arithmetic.
 // Each new result is the input scaled by 64 plus a share of the difference
@@ -13,16 +13,17 @@
 //   middle slider "カラー"      ring length N = 4 * (17 - m_dParam2), 4 to 64
 class CExciter : public CEffect {
 public:
-    uint32_t Prepare() override;
+    void Update() override;
+    void Reset() override;
     void ProcessSample() override;
-    uint32_t Finish() override;
 
 private:
-    // One block per render: ring length N, write position, feedback factor G,
-    // then both channels' rings of N results each. The other pointers lead
-    // into it.
-    std::unique_ptr<int32_t[]> m_pState;
-    int32_t* m_pFeedback = nullptr;
-    int32_t* m_pWriteIndex = nullptr; // shared by both rings: the comb delay counts frames
-    int32_t* m_pRing = nullptr;
+    static constexpr int32_t MAX_LENGTH = 64; // N at the bottom of the colour slider
+
+    int32_t m_nLength = MAX_LENGTH; // N
+    int32_t m_nFeedback = 0;        // G
+    // Per channel: the last N results, a ring as long as the longest setting.
+    // The write position is shared by both rings: the comb delay counts frames.
+    int32_t m_aRing[2][MAX_LENGTH] = {};
+    int32_t m_nWriteIndex = 0;
 };

@@ -1,51 +1,33 @@
 #include "effects/Fuzz.h"
 
-#include "engine/Texts.h"
-
-#include <algorithm>
-#include <limits>
-#include <new>
-
 namespace {
 
-constexpr int32_t RING_LENGTH = 256;
 constexpr int32_t OVERSHOOT_THRESHOLD = 1000; // an overshoot up to this leaves the delayed sample as it is
 constexpr int32_t OVERSHOOT_STEP = 1000;      // the replacement grows by one for every further thousand
-constexpr double NOT_RESTING = std::numeric_limits<double>::quiet_NaN(); // equal to no value
 constexpr double REACH_PER_STEP = 0.00005;    // a product, not a division by 20000: the two differ in the last bit
-
-int32_t Limit16(int32_t n)
-{
-    return std::clamp(n, -32768, 32767);
-}
 
 } // namespace
 
-uint32_t CFuzz::Prepare()
+void CFuzz::Update()
 {
-    m_pOutput.reset(new (std::nothrow) double[2]);
-    m_pRing.reset(new (std::nothrow) int16_t[2 * RING_LENGTH]);
-    m_pWriteIndex.reset(new (std::nothrow) int16_t(0));
-    m_pToneDivisor.reset(new (std::nothrow) double(16 / m_dParam2));
-    if (!m_pOutput || !m_pRing || !m_pWriteIndex || !m_pToneDivisor) {
-        Finish();
-        return ERROR_OUT_OF_MEMORY;
+    m_dToneDivisor = 16 / m_dParam2;
+}
+
+void CFuzz::Reset()
+{
+    for (int32_t c = 0; c < 2; ++c) {
+        for (int16_t& nSample : m_aRing[c])
+            nSample = 0;
+        m_aSmoother[c].Reset();
     }
-    m_pOutput[0] = 0.0;
-    m_pOutput[1] = 0.0;
-    m_aResting[0] = NOT_RESTING;
-    m_aResting[1] = NOT_RESTING;
-    std::fill_n(m_pRing.get(), 2 * RING_LENGTH, int16_t{0});
-    return 0;
+    m_nWriteIndex = 0;
 }
 
 void CFuzz::ProcessSample()
 {
     const int32_t nInput = m_nSample;
     const double dGain = m_dParam1;
-    int16_t* pRing = &m_pRing[m_nChannel * RING_LENGTH];
-    int16_t& nPosition = *m_pWriteIndex;
-    double& dOutput = m_pOutput[m_nChannel];
+    int16_t* const pRing = m_aRing[m_nChannel];
 
     int32_t nDriven = static_cast<int32_t>((nInput * dGain) * 2);
     int32_t nOvershoot = 0;
@@ -56,16 +38,14 @@ void CFuzz::ProcessSample()
         nOvershoot = -32768 - nDriven;
         nDriven = -32768;
     }
-    const int32_t nDoubled = Limit16(2 * nDriven);
+    const int32_t nDoubled = Clamp16(2 * nDriven);
     if (m_nChannel == 0)
-        nPosition = nPosition >= RING_LENGTH - 1 ? int16_t{0} : static_cast<int16_t>(nPosition + 1);
-    pRing[nPosition] = static_cast<int16_t>(nInput);
+        m_nWriteIndex = (m_nWriteIndex + 1) & (RING_LENGTH - 1);
+    const int32_t j = m_nWriteIndex;
+    pRing[j] = static_cast<int16_t>(nInput);
     const double dReach = ((nDoubled + 32768) * dGain) * REACH_PER_STEP;
     const int32_t nBack = static_cast<int32_t>(0.5 - dReach);
-    int32_t nRead = nPosition + nBack;
-    if (nRead < 0)
-        nRead += RING_LENGTH;
-    double dDelayed = pRing[nRead];
+    double dDelayed = pRing[(j + nBack) & (RING_LENGTH - 1)];
     if (nOvershoot > OVERSHOOT_THRESHOLD)
         dDelayed = (dDelayed - nInput) * static_cast<double>(nOvershoot / OVERSHOOT_STEP);
     double dAmplified = (dDelayed * (dGain + 1)) * 2;
@@ -73,25 +53,5 @@ void CFuzz::ProcessSample()
         dAmplified = 32767;
     else if (dAmplified < -32768)
         dAmplified = -32768;
-    // Through a pause the smoother decays until its step rounds to nothing
-    // and then keeps a tiny value for good, and every step on such a number
-    // is slow. A step with an input of 0 (of either sign) that left a nonzero
-    // y as it was has the same operands whenever y is that value and the
-    // input 0 again, and leaves y so; such steps are skipped.
-    if (dAmplified != 0.0 || dOutput != m_aResting[m_nChannel]) {
-        const double dBefore = dOutput;
-        dOutput = dOutput + (dAmplified - dOutput) / *m_pToneDivisor;
-        if (dAmplified == 0.0 && dOutput == dBefore && dOutput != 0.0)
-            m_aResting[m_nChannel] = dOutput;
-    }
-    m_nSample = static_cast<int32_t>(dOutput);
-}
-
-uint32_t CFuzz::Finish()
-{
-    m_pOutput.reset();
-    m_pToneDivisor.reset();
-    m_pRing.reset();
-    m_pWriteIndex.reset();
-    return 0;
+    m_nSample = static_cast<int32_t>(m_aSmoother[m_nChannel].StepDivided(dAmplified, m_dToneDivisor));
 }

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "effects/Blocks.h"
 #include "engine/Effect.h"
-
-#include <memory>
 
 // Fuzz: drives each sample hard and lets the driven value pick how far back in
 // a short ring of past input to read (up to 51 frames at the top of the
@@ -13,14 +12,17 @@
 //   middle slider "トーン"  output smoothing divisor 16 / m_dParam2, 16 to 1
 class CFuzz : public CEffect {
 public:
-    uint32_t Prepare() override;
+    void Update() override;
+    void Reset() override;
     void ProcessSample() override;
-    uint32_t Finish() override;
 
 private:
-    std::unique_ptr<double[]> m_pOutput;    // smoother state y, per channel
-    std::unique_ptr<double> m_pToneDivisor; // T: each step moves y by (f - y) / T
-    std::unique_ptr<int16_t[]> m_pRing;     // two rings of past input, one per channel
-    std::unique_ptr<int16_t> m_pWriteIndex; // shared by both rings: the reach counts frames
-    double m_aResting[2] = {};              // per channel: a y that a step with input 0 leaves as it is
+    static constexpr int32_t RING_LENGTH = 256;
+
+    double m_dToneDivisor = 1.0; // T: each step moves y by (f - y) / T
+    // Per channel: the last 256 input samples and the output smoother. The
+    // write slot is shared by both rings, so the reach counts frames.
+    int16_t m_aRing[2][RING_LENGTH] = {};
+    int32_t m_nWriteIndex = 0;
+    CRestingSmoother<1> m_aSmoother[2];
 };

@@ -1,7 +1,5 @@
 #include "effects/LoFi.h"
 
-#include <algorithm>
-
 namespace {
 
 constexpr int32_t HOLD_PERIOD = 1024;
@@ -14,7 +12,7 @@ constexpr double ROUND_UP_SHARE = 0.99;
 
 } // namespace
 
-uint32_t CLoFi::Prepare()
+void CLoFi::Update()
 {
     // In this order: 16000 * p^2 / 256 in one go gives 3611 instead of 3610 at
     // one slider position.
@@ -23,12 +21,15 @@ uint32_t CLoFi::Prepare()
     dStep = 16000 / dStep;
     dStep = dStep + 1;
     m_nStep = static_cast<int32_t>(dStep);
-    m_aHoldCounter[0] = 0;
-    m_aHoldCounter[1] = 0;
-    m_aHeld[0] = 0;
-    m_aHeld[1] = 0;
     m_nHoldStep = static_cast<int32_t>(m_dParam2 * 16);
-    return 0;
+}
+
+void CLoFi::Reset()
+{
+    for (int32_t c = 0; c < 2; ++c) {
+        m_aHoldCounter[c] = 0;
+        m_aHeld[c] = 0;
+    }
 }
 
 void CLoFi::ProcessSample()
@@ -40,7 +41,7 @@ void CLoFi::ProcessSample()
         nCounter -= HOLD_PERIOD;
         const int32_t nToward = m_nSample > 0 ? m_nStep : -m_nStep;
         const int32_t nRaised = static_cast<int32_t>(m_nSample + nToward * ROUND_UP_SHARE);
-        nHeld = std::clamp(nRaised / m_nStep * m_nStep, -32768, 32767);
+        nHeld = Clamp16(nRaised / m_nStep * m_nStep);
     }
     m_nSample = nHeld;
 }

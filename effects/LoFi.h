@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/Blocks.h"
 #include "engine/Effect.h"
 
 // Lo-fi: a cheap converter. Each channel takes a new value only now and then
@@ -9,12 +10,13 @@
 //   middle slider "ｻﾝﾌﾟﾘﾝｸﾞ周波数"  a new value every 1024 / (16 m_dParam2) samples, 64 to 4
 class CLoFi : public CEffect {
 public:
-    uint32_t Prepare() override;
+    void Update() override;
+    void Reset() override;
     void ProcessSample() override;
 
 private:
-    int32_t m_nStep = 0;             // Q
-    int32_t m_aHoldCounter[2] = {};  // per channel; a new value is taken each time it passes 1024
-    int32_t m_aHeld[2] = {};         // per channel, the value being held
-    int32_t m_nHoldStep = 0;         // R, added to the hold counter on every sample of the channel
+    int32_t m_nStep = 1;            // Q
+    int32_t m_nHoldStep = 0;        // R, added to the hold counter on every sample of the channel
+    int32_t m_aHoldCounter[2] = {}; // per channel; a new value is taken each time it passes 1024
+    int32_t m_aHeld[2] = {};        // per channel, the value being held
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/Blocks.h"
 #include "engine/Effect.h"
 
 // Noise cut: a soft gate per channel. A counter climbs while the input stays
@@ -8,10 +9,11 @@
 //   left slider "ゲートレベル"  gate level 10 * m_dParam1^2, 10 to 2560
 class CNoiseCut : public CEffect {
 public:
-    uint32_t Prepare() override;
+    void Update() override;
+    void Reset() override;
     void ProcessSample() override;
 
 private:
     int32_t m_nGateLevel = 0;
-    int32_t m_aQuietCount[2] = {};
+    CSoftGate m_aGate[2];
 };

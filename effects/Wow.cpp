@@ -1,11 +1,12 @@
 #include "effects/Wow.h"
 
+#include "effects/Blocks.h"
+
 #include <cmath>
 #include <cstdlib>
 
 namespace {
 
-constexpr int32_t HISTORY_SLOTS = 3;
 constexpr int64_t BLOCKS_PER_SECOND = 20;
 constexpr double ONE_BY_6000000 = 1.6666666666666668e-07; // the nearest double, multiplied
 constexpr double ONE_BY_89 = 0.011235955056179775;        // the nearest double, multiplied
@@ -20,15 +21,6 @@ constexpr double SILENT_VALUE = 1e-60;
 
 uint32_t CWow::Prepare()
 {
-    for (auto& aChannel : m_aHistory)
-        for (auto& aStage : aChannel)
-            for (double& dValue : aStage)
-                dValue = 0.0;
-    m_dSense = m_dParam1 * m_dParam1 * ONE_BY_6000000;
-    m_dCoef2 = -0.8 - m_dParam3 * ONE_BY_89;
-    m_dCoef1Base = (1 - m_dCoef2 * 1.02) - m_dParam2 * 0.01;
-    m_dCoef1Max = COEF1_LIMIT - m_dCoef2;
-
     // The stream fields hold the format block's unsigned channel count and
     // rate; their product can pass 2^31, and a source of fewer than 20
     // samples per second still needs blocks of at least one sample.
@@ -37,19 +29,31 @@ uint32_t CWow::Prepare()
     m_nBlockLength = nChannels * nSampleRate / BLOCKS_PER_SECOND;
     if (m_nBlockLength < 1)
         m_nBlockLength = 1;
+    return 0;
+}
 
-    m_nSlot = 0;
-    m_nBlockCount = 0;
+void CWow::Update()
+{
+    m_dSense = m_dParam1 * m_dParam1 * ONE_BY_6000000;
+    m_dCoef2 = -0.8 - m_dParam3 * ONE_BY_89;
+    m_dCoef1Base = (1 - m_dCoef2 * 1.02) - m_dParam2 * 0.01;
+    m_dCoef1Max = COEF1_LIMIT - m_dCoef2;
+    m_dDivisorBase = m_dParam3 * 0.25 + 0.75;
+    if (m_dParam3 > 14)
+        m_dDivisorBase = (m_dParam3 - 14) * (m_dParam3 - 14) * 8 + m_dDivisorBase;
+}
+
+void CWow::Reset()
+{
     for (int32_t c = 0; c < 2; ++c) {
+        for (double(&aStage)[HISTORY_SLOTS] : m_aHistory[c])
+            SetToZero(aStage);
         m_aLastPeak[c] = 0;
         m_aPrevPeak[c] = 0;
         m_aBlockPeak[c] = 0;
     }
-
-    m_dDivisorBase = m_dParam3 * 0.25 + 0.75;
-    if (m_dParam3 > 14)
-        m_dDivisorBase = (m_dParam3 - 14) * (m_dParam3 - 14) * 8 + m_dDivisorBase;
-    return 0;
+    m_nSlot = 0;
+    m_nBlockCount = 0;
 }
 
 void CWow::ProcessSample()
@@ -129,11 +133,10 @@ void CWow::ProcessSample()
 //   ways hold the same numbers.
 void CWow::SilenceResonators(int32_t nChannel)
 {
-    for (const auto& aStage : m_aHistory[nChannel])
-        for (const double dValue : aStage)
-            if (!(std::fabs(dValue) < SILENT_VALUE))
-                return;
-    for (auto& aStage : m_aHistory[nChannel])
-        for (double& dValue : aStage)
-            dValue = 0.0;
+    double(&aFirst)[HISTORY_SLOTS] = m_aHistory[nChannel][0];
+    double(&aSecond)[HISTORY_SLOTS] = m_aHistory[nChannel][1];
+    if (AllBelow(aFirst, SILENT_VALUE) && AllBelow(aSecond, SILENT_VALUE)) {
+        SetToZero(aFirst);
+        SetToZero(aSecond);
+    }
 }

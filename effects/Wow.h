@@ -15,6 +15,8 @@
 class CWow : public CEffect {
 public:
     uint32_t Prepare() override;
+    void Update() override;
+    void Reset() override;
     void ProcessSample() override;
 
 private:
@@ -22,7 +24,9 @@ private:
     // reach the output any more.
     void SilenceResonators(int32_t nChannel);
 
-    double m_aHistory[2][2][3] = {}; // [channel][stage][slot]: the last three outputs
+    static constexpr int32_t HISTORY_SLOTS = 3;
+
+    double m_aHistory[2][2][HISTORY_SLOTS] = {}; // [channel][stage][slot]: the last three outputs
     double m_dSense = 0;             // k
     double m_dCoef1Base = 0;         // A, the first feedback coefficient at level 0
     double m_dCoef2 = 0;             // B, the second feedback coefficient
@@ -31,7 +35,7 @@ private:
     int32_t m_aLastPeak[2] = {};     // peak |sample| of the last completed block
     int32_t m_aPrevPeak[2] = {};     // ... and of the block before that
     // Wide enough for any channel count and rate a format block can hold.
-    int64_t m_nBlockLength = 0;      // L, counting the samples of all channels
+    int64_t m_nBlockLength = 1;      // L, counting the samples of all channels
     int64_t m_nBlockCount = 0;       // n, position within the current block
     int32_t m_nSlot = 0;             // history slot of the current sample, shared by both channels
     int32_t m_aBlockPeak[2] = {};    // peak |sample| of the current block so far

@@ -345,9 +345,9 @@ TEST_F(DestinationTest, AReplacedFileIsOnTheDiskBeforeItTakesTheOldOnesPlace)
         std::istringstream lines(std::string(trace.begin(), trace.end()));
         std::string strNames;
         for (std::string strLine; std::getline(lines, strLine);) {
-            const size_t nStart = strLine.find(' ') + 1;
+            const size_t nStart = strLine.find_first_not_of("0123456789 ");
             const size_t nEnd = strLine.find('(', nStart);
-            if (nStart != 0 && nEnd != std::string::npos)
+            if (nStart != std::string::npos && nEnd != std::string::npos)
                 strNames += strLine.substr(nStart, nEnd - nStart) + " ";
         }
         return strNames;

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
 #include <vector>
 
 namespace {
@@ -93,21 +92,26 @@ TEST(Blocks, SnappingTestsEveryValue)
 
 TEST(Blocks, MovingSumIsTheSumOfItsWindow)
 {
+    // Also when the window changes halfway, as a knob turned.
     constexpr int32_t CAPACITY = 64;
-    for (const int32_t nWindow : {1, 13, 62, 63}) {
+    struct Case {
+        int32_t nFirst, nSecond;
+    };
+    for (const Case& c : {Case{1, 1}, Case{13, 13}, Case{62, 63}, Case{63, 2}, Case{5, 40}}) {
         CMovingSum<CAPACITY> sum;
         sum.Reset();
-        std::deque<int32_t> window(static_cast<size_t>(nWindow), 0);
+        std::vector<int32_t> history;
         int32_t nWrite = 0;
-        for (const int32_t nValue : Passages(nWindow)) {
+        const std::vector<int32_t> input = Passages(static_cast<uint32_t>(c.nFirst));
+        for (size_t i = 0; i < input.size(); ++i) {
+            const int32_t nWindow = i < input.size() / 2 ? c.nFirst : c.nSecond;
             nWrite = (nWrite + 1) % CAPACITY;
             const int32_t nOldest = (nWrite - nWindow + CAPACITY) % CAPACITY;
-            window.push_back(nValue);
-            window.pop_front();
+            history.push_back(input[i]);
             int32_t nPlain = 0;
-            for (const int32_t n : window)
-                nPlain += n;
-            ASSERT_EQ(sum.Push(nValue, nWrite, nOldest), nPlain) << "window " << nWindow;
+            for (size_t k = history.size() > size_t(nWindow) ? history.size() - size_t(nWindow) : 0; k < history.size(); ++k)
+                nPlain += history[k];
+            ASSERT_EQ(sum.Push(input[i], nWrite, nOldest), nPlain) << "window " << nWindow << ", value " << i;
         }
     }
 }

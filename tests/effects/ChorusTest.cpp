@@ -94,3 +94,40 @@ TEST(Chorus, StereoRingsAreApartWhileTheOscillatorsAreShared)
     EXPECT_TRUE(std::all_of(left.begin() + 404, left.end(), [](int32_t n) { return n == 16384; }));
     EXPECT_TRUE(std::all_of(right.begin() + 404, right.end(), [](int32_t n) { return n == -16384; }));
 }
+
+TEST(Chorus, TurningTheDepthKnobKeepsAFilledRingSteady)
+{
+    // Once every slot of the longest ring holds a channel's constant, any ring
+    // length reads only that constant, wherever the write position stood when
+    // the knob turned; the position may lie beyond a shortened ring.
+    for (const int32_t nChannels : {1, 2}) {
+        CChorus chorus;
+        chorus.m_nChannels = nChannels;
+        chorus.m_nSampleRate = 44100;
+        chorus.m_nBits = 16;
+        ASSERT_EQ(chorus.Prepare(), 0u);
+        SetLevels(chorus, 100, 100, 100);
+        chorus.Update();
+        chorus.Reset();
+        chorus.m_nChannel = 0;
+        // Whether every sample of the frames comes out as it went in.
+        const auto runOn = [&](size_t nFrames) {
+            bool bSteady = true;
+            for (size_t i = 0; i < nFrames * static_cast<size_t>(nChannels); ++i) {
+                if (nChannels != 1)
+                    chorus.m_nChannel ^= 1;
+                const int32_t nIn = chorus.m_nChannel == 0 ? 16384 : -16384;
+                chorus.m_nSample = nIn;
+                chorus.ProcessSample();
+                bSteady = bSteady && chorus.m_nSample == nIn;
+            }
+            return bSteady;
+        };
+        runOn(1500);
+        for (const int nDepthLevel : {0, 37, 100, 20}) {
+            SetLevels(chorus, nDepthLevel, 100, 100);
+            chorus.Update();
+            EXPECT_TRUE(runOn(700)) << nChannels << " channels, " << nDepthLevel;
+        }
+    }
+}

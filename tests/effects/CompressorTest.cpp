@@ -1,6 +1,4 @@
 #include "effects/Compressor.h"
-#include "engine/Texts.h"
-#include "tests/support/FailingAllocation.h"
 #include "tests/support/WavFixture.h"
 
 #include <gtest/gtest.h>
@@ -101,15 +99,4 @@ TEST(Compressor, ChannelsAreGatedApart)
         EXPECT_EQ(out[out.size() - 2], c.nLeftOut) << c.nLeft << "/" << c.nRight;
         EXPECT_EQ(out.back(), c.nRightOut) << c.nLeft << "/" << c.nRight;
     }
-}
-
-TEST(Compressor, PrepareReportsMissingMemory)
-{
-    CCompressor compressor;
-    {
-        CFailingAllocations failing(0);
-        EXPECT_EQ(compressor.Prepare(), ERROR_OUT_OF_MEMORY);
-    }
-    SetLevels(compressor, 100, 100, 100);
-    EXPECT_EQ(Drive(compressor, std::vector<int32_t>(300, 10000))[DELAY], 15000);
 }

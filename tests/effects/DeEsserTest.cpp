@@ -122,3 +122,34 @@ TEST(DeEsser, FullScaleStaysInRange)
         EXPECT_LT(PeakFrom(out, 20000), 32767); // and it is turned down
     }
 }
+
+TEST(DeEsser, InstancesSideBySideKeepTheirOwnState)
+{
+    // Two de-essers, as two plug-in instances in one host, run sample by
+    // sample in turn and each gives what it gives alone.
+    const std::vector<int32_t> aIn[2] = {Tone(15000, 20000, SIBILANT), Tone(15000, 9000, 0.21)};
+    CDeEsser aDeEsser[2];
+    std::vector<int32_t> aAlone[2];
+    for (size_t n = 0; n < 2; ++n) {
+        SetLevels(aDeEsser[n], n == 0 ? 0 : 30, n == 0 ? 100 : 60, 100);
+        aAlone[n] = Drive(aDeEsser[n], aIn[n]);
+        aDeEsser[n].m_nChannels = 1;
+        ASSERT_EQ(aDeEsser[n].Prepare(), 0u);
+        aDeEsser[n].Update();
+        aDeEsser[n].Reset();
+        aDeEsser[n].m_nChannel = 0;
+    }
+    std::vector<int32_t> aTogether[2];
+    for (size_t i = 0; i < aIn[0].size(); ++i) {
+        for (size_t n = 0; n < 2; ++n) {
+            aDeEsser[n].m_nSample = aIn[n][i];
+            aDeEsser[n].ProcessSample();
+            aTogether[n].push_back(aDeEsser[n].m_nSample);
+        }
+    }
+    EXPECT_EQ(aTogether[0], aAlone[0]);
+    EXPECT_EQ(aTogether[1], aAlone[1]);
+    // Both are turned down, so both output filters carry their state on.
+    EXPECT_LT(PeakFrom(aAlone[0], 10000), 20000);
+    EXPECT_LT(PeakFrom(aAlone[1], 10000), 9000);
+}

@@ -1,6 +1,4 @@
 #include "effects/Distortion.h"
-#include "engine/Texts.h"
-#include "tests/support/FailingAllocation.h"
 #include "tests/support/WavFixture.h"
 
 #include <gtest/gtest.h>
@@ -110,13 +108,31 @@ TEST(Distortion, ChannelsShareTheGateButNotTheSmoother)
     }
 }
 
-TEST(Distortion, PrepareReportsMissingMemory)
+TEST(Distortion, SlidersSetAgainMidStreamChangeNothing)
 {
+    // A knob turned between samples recomputes the gain and the tone and
+    // leaves the envelope, the low-passed copy (which starts from a value the
+    // gain slider sets), the gate and the smoother as they stand.
+    std::vector<int32_t> saw(600);
+    for (size_t i = 0; i < saw.size(); ++i)
+        saw[i] = static_cast<int32_t>(i % 200) * 300 - 30000;
     CDistortion distortion;
-    for (int nSucceeding = 0; nSucceeding < 6; ++nSucceeding) {
-        CFailingAllocations failing(nSucceeding);
-        EXPECT_EQ(distortion.Prepare(), ERROR_OUT_OF_MEMORY) << nSucceeding;
+    SetLevels(distortion, 100, 30, 50);
+    const std::vector<int32_t> expected = Drive(distortion, saw);
+
+    distortion.Prepare();
+    distortion.Update();
+    distortion.Reset();
+    distortion.m_nChannel = 0;
+    std::vector<int32_t> out;
+    for (size_t i = 0; i < saw.size(); ++i) {
+        if (i % 50 == 0) {
+            SetLevels(distortion, 100, 30, 50);
+            distortion.Update();
+        }
+        distortion.m_nSample = saw[i];
+        distortion.ProcessSample();
+        out.push_back(distortion.m_nSample);
     }
-    SetLevels(distortion, 0, 100, 50);
-    EXPECT_EQ(Drive(distortion, {10000}), std::vector<int32_t>{1333});
+    EXPECT_EQ(out, expected);
 }

@@ -72,3 +72,39 @@ TEST(Exciter, ChannelsHaveTheirOwnRingsAndDelaysCountFrames)
         EXPECT_EQ(Drive(exciter, Interleave(left, right), 2), DriveEachAlone(exciter, left, right)) << nColourLevel;
     }
 }
+
+TEST(Exciter, TurningTheColourKnobKeepsASettledToneSteady)
+{
+    // Once a constant has settled every slot holds the same result, so a ring
+    // shortened or lengthened while the sound runs reads that result wherever
+    // the write position stood; the position may lie beyond a shortened ring.
+    for (const int32_t nChannels : {1, 2}) {
+        CExciter exciter;
+        exciter.m_nChannels = nChannels;
+        exciter.m_nSampleRate = 44100;
+        exciter.m_nBits = 16;
+        ASSERT_EQ(exciter.Prepare(), 0u);
+        SetLevels(exciter, 0, 0, 100);
+        exciter.Update();
+        exciter.Reset();
+        exciter.m_nChannel = 0;
+        const auto runOn = [&](size_t nSamples) {
+            std::vector<int32_t> out;
+            for (size_t i = 0; i < nSamples; ++i) {
+                if (nChannels != 1)
+                    exciter.m_nChannel ^= 1;
+                exciter.m_nSample = 10000;
+                exciter.ProcessSample();
+                out.push_back(exciter.m_nSample);
+            }
+            return out;
+        };
+        const int32_t nSettled = runOn(2000 * static_cast<size_t>(nChannels)).back();
+        for (const int nColourLevel : {100, 37, 0, 100}) {
+            SetLevels(exciter, 0, nColourLevel, 100);
+            exciter.Update();
+            const std::vector<int32_t> out = runOn(300);
+            EXPECT_EQ(out, std::vector<int32_t>(out.size(), nSettled)) << nChannels << " channels, " << nColourLevel;
+        }
+    }
+}
