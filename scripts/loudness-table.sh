@@ -29,6 +29,7 @@ while read -r _ id _; do
     LC_ALL=C "$cli" render "$source_file" "$work/$id.wav" --effect "$id" --quiet
     read -r rms peak < <(levels "$work/$id.wav")
     change=$(awk -v a="$rms" -v b="$source_rms" 'BEGIN {
-        if (a == "-inf") print "silent"; else printf "%+.1f dB", a - b }')
+        d = a - b; if (d > -0.05 && d < 0.05) d = 0
+        if (a == "-inf") print "silent"; else printf "%+.1f dB", d }')
     printf '| `%s` | %s | %s | %s |\n' "$id" "$rms" "$peak" "$change"
 done < <(LC_ALL=C "$cli" list)
