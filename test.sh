@@ -4,6 +4,7 @@ set -euo pipefail
 source "$(dirname "$0")/scripts/common.sh"
 
 ensure_packages "${BUILD_PACKAGES[@]}" "${APP_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+"$KILNMOOR_ROOT/scripts/test-plugins.sh"
 build_kilnmoor
 
 # The playback tests play through a sound server of their own, stopped
@@ -15,5 +16,6 @@ export XDG_RUNTIME_DIR=$KILNMOOR_SOUND_DIR KILNMOOR_TEST_SINK=kilnmoor_null
 
 cd "$KILNMOOR_BUILD"
 ctest --output-on-failure -j2
+"$KILNMOOR_ROOT/scripts/test-web.sh"
 # The same tests under the sanitizers, then the render fuzzer for a minute.
 "$KILNMOOR_ROOT/scripts/robustness.sh"

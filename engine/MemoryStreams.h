@@ -1,7 +1,7 @@
 #pragma once
 
 // Renders held in memory: a source over bytes someone else owns, and a
-// destination that collects the file. The browser page renders this way.
+// destination that collects the file.
 
 #include "engine/ByteStream.h"
 
