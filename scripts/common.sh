@@ -25,8 +25,9 @@ SOUND_SERVER_PACKAGES=(pulseaudio pulseaudio-utils)
 WEB_BUILD_PACKAGES=(cmake ninja-build emscripten node-acorn)
 WEB_PACKAGES=("${WEB_BUILD_PACKAGES[@]}" chromium chromium-driver python3-selenium fonts-ipafont-gothic)
 
-# What the tests watch the programs with: strace, for the calls a render makes.
-TEST_PACKAGES=(strace)
+# What the tests watch the programs with: strace, for the calls a render makes;
+# sox and ffmpeg, which the command line is piped between.
+TEST_PACKAGES=(strace sox ffmpeg)
 
 # What the plug-ins need to build and to be tested in real hosts: the LV2
 # headers and schemas, the LADSPA header and SDK tools (applyplugin,
