@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# Installs what the tests need, builds everything and runs every test.
+# Installs what the tests need, builds everything and runs every test: the
+# unit and program tests, the plug-ins in real hosts, the browser page in a
+# real browser, then the same tests under the sanitizers and the fuzzer.
 set -euo pipefail
 source "$(dirname "$0")/scripts/common.sh"
 
-ensure_packages "${BUILD_PACKAGES[@]}" "${APP_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+# All before the first build, which builds the plug-ins only where the LV2
+# headers are installed.
+ensure_packages "${BUILD_PACKAGES[@]}" "${APP_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${PLUGIN_PACKAGES[@]}" \
+    "${WEB_PACKAGES[@]}"
 build_kilnmoor
 
 # The playback tests play through a sound server of their own, stopped
@@ -13,7 +18,8 @@ KILNMOOR_SOUND_DIR=$("$KILNMOOR_ROOT/scripts/sound-server.sh" start)
 # The playback tests check that they play to its null output.
 export XDG_RUNTIME_DIR=$KILNMOOR_SOUND_DIR KILNMOOR_TEST_SINK=kilnmoor_null
 
-cd "$KILNMOOR_BUILD"
-ctest --output-on-failure -j2
+(cd "$KILNMOOR_BUILD" && ctest --output-on-failure -j2)
+"$KILNMOOR_ROOT/scripts/test-plugins.sh"
+"$KILNMOOR_ROOT/scripts/test-web.sh"
 # The same tests under the sanitizers, then the render fuzzer for a minute.
 "$KILNMOOR_ROOT/scripts/robustness.sh"

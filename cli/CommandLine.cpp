@@ -2,7 +2,12 @@
 
 #include "catalogue/Catalogue.h"
 
+#include <algorithm>
 #include <array>
+#include <filesystem>
+#include <initializer_list>
+#include <iterator>
+#include <string_view>
 
 namespace {
 
@@ -39,35 +44,203 @@ std::string PadTo(const std::string& strText, size_t nColumns)
     return strText + std::string(nWidth < nColumns ? nColumns - nWidth : 1, ' ');
 }
 
-std::string SliderLabels(const CEffectInfo& info)
+// Picks the text of the language.
+const char* Say(ELanguage language, const char* pszJapanese, const char* pszEnglish)
+{
+    return language == ELanguage::Japanese ? pszJapanese : pszEnglish;
+}
+
+std::string SliderLabels(const CEffectInfo& info, ELanguage language)
 {
     std::string strLabels;
     for (const CSliderInfo& slider : info.aSliders) {
-        if (slider.strLabel.empty())
+        const std::string_view strLabel = language == ELanguage::Japanese ? slider.strLabel : slider.strEnglishLabel;
+        if (strLabel.empty())
             continue;
         strLabels += strLabels.empty() ? "" : " / ";
-        strLabels += slider.strLabel;
+        strLabels += strLabel;
     }
     return strLabels.empty() ? "-" : strLabels;
 }
 
 // What a slider does, headed by its label; a slider the dialog leaves
 // unlabelled is named by its place.
-std::string SliderHelp(const CSliderInfo& slider, size_t nSlider)
+std::string SliderHelp(const CSliderInfo& slider, size_t nSlider, ELanguage language)
 {
     static constexpr const char* PLACES[] = {"左のスライダー", "中央のスライダー", "右のスライダー"};
+    static constexpr const char* OPTIONS[] = {"--p1", "--p2", "--p3"};
+    if (language == ELanguage::English)
+        return std::string(OPTIONS[nSlider]) + (slider.strEnglishLabel.empty() ? "" : " ")
+            + std::string(slider.strEnglishLabel) + ": " + std::string(slider.strEnglishHelp);
     const std::string strName = slider.strLabel.empty() ? PLACES[nSlider] : std::string(slider.strLabel);
     return strName + ": " + std::string(slider.strHelp);
 }
 
-bool ReadLevelOption(const std::string& strValue, const std::string& strOption, int& nLevel, std::string& strError)
+// The words of a command line: options with their values, and the rest.
+struct CWord {
+    std::string strOption; // empty for a file name or command
+    std::string strValue;
+};
+
+bool TakesValue(const std::string& strOption)
 {
-    const std::optional<int> level = ParseLevel(strValue);
-    if (!level) {
-        strError = strOption + " のレベルは 0 から 100 の整数で指定してください: '" + strValue + "'";
+    static constexpr const char* OPTIONS[] = {"--effect", "--p1", "--p2", "--p3", "--mix", "--out-dir", "-j", "--jobs"};
+    return std::find(std::begin(OPTIONS), std::end(OPTIONS), strOption) != std::end(OPTIONS);
+}
+
+bool IsFlag(const std::string& strOption)
+{
+    static constexpr const char* FLAGS[] = {"--help", "-h", "--version", "--quiet", "-q", "--verbose", "-v"};
+    return std::find(std::begin(FLAGS), std::end(FLAGS), strOption) != std::end(FLAGS);
+}
+
+// Splits the arguments into words. An option's value is the next argument
+// whatever it looks like, or follows "=" (or "-j" directly); after "--" every
+// argument is a name.
+std::optional<std::vector<CWord>> SplitWords(const std::vector<std::string>& args, ELanguage language,
+                                             std::string& strError)
+{
+    std::vector<CWord> words;
+    bool bOptionsEnded = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& strArg = args[i];
+        if (bOptionsEnded || strArg.size() < 2 || strArg[0] != '-') {
+            words.push_back({{}, strArg});
+            continue;
+        }
+        if (strArg == "--") {
+            bOptionsEnded = true;
+            continue;
+        }
+        if (IsFlag(strArg)) {
+            words.push_back({strArg, {}});
+            continue;
+        }
+        const size_t nEquals = strArg.rfind("--", 0) == 0 ? strArg.find('=') : std::string::npos;
+        std::string strOption = strArg.substr(0, nEquals);
+        if (strOption.size() > 2 && strOption.rfind("-j", 0) == 0) {
+            words.push_back({"-j", strOption.substr(2)});
+            continue;
+        }
+        if (!TakesValue(strOption)) {
+            strError = Say(language, "不明なオプションです: '", "unknown option: '") + strArg + "'";
+            return std::nullopt;
+        }
+        if (nEquals != std::string::npos) {
+            words.push_back({strOption, strArg.substr(nEquals + 1)});
+        } else if (i + 1 < args.size()) {
+            words.push_back({strOption, args[++i]});
+        } else {
+            strError = strOption + Say(language, " に値がありません。", " needs a value.");
+            return std::nullopt;
+        }
+    }
+    return words;
+}
+
+bool HasFlag(const std::vector<CWord>& words, std::initializer_list<const char*> names)
+{
+    return std::any_of(words.begin(), words.end(), [&](const CWord& word) {
+        return std::any_of(names.begin(), names.end(), [&](const char* pszName) { return word.strOption == pszName; });
+    });
+}
+
+// Reads the options of a render into request; every option before the
+// first --effect belongs to it, every one after an --effect to that one.
+bool ReadRenderOptions(const std::vector<CWord>& words, ELanguage language, CRequest& request, std::string& strError)
+{
+    CStageRequest first;
+    const auto stage = [&]() -> CStageRequest& { return request.stages.empty() ? first : request.stages.back(); };
+    for (size_t i = 1; i < words.size(); ++i) {
+        const CWord& word = words[i];
+        const std::string& strOption = word.strOption;
+        if (strOption.empty()) {
+            request.files.push_back(word.strValue);
+        } else if (strOption == "--quiet" || strOption == "-q") {
+            request.bQuiet = true;
+        } else if (strOption == "--verbose" || strOption == "-v") {
+            request.bVerbose = true;
+        } else if (strOption == "--effect") {
+            const std::optional<size_t> position = FindEffect(word.strValue);
+            if (!position) {
+                strError = Say(language, "不明な効果です: '", "unknown effect: '") + word.strValue
+                    + Say(language, "'(kilnmoor-cli list で一覧を表示します)", "' (kilnmoor-cli list shows them all)");
+                return false;
+            }
+            if (request.stages.empty()) {
+                request.stages.push_back(first);
+            } else {
+                request.stages.emplace_back();
+            }
+            request.stages.back().nEffect = *position;
+        } else if (strOption == "--out-dir") {
+            request.strOutDir = word.strValue;
+        } else if (strOption == "-j" || strOption == "--jobs") {
+            const std::optional<int> jobs = ParseLevel(word.strValue);
+            if (!jobs || *jobs < 1 || *jobs > static_cast<int>(MAX_JOBS)) {
+                strError = strOption + Say(language, " は 1 から 64 の整数で指定してください: '",
+                                           " takes a whole number from 1 to 64: '")
+                    + word.strValue + "'";
+                return false;
+            }
+            request.nJobs = static_cast<unsigned>(*jobs);
+        } else {
+            const std::optional<int> level = ParseLevel(word.strValue);
+            if (!level) {
+                strError = strOption + Say(language, " は 0 から 100 の整数で指定してください: '",
+                                           " takes a whole number from 0 to 100: '")
+                    + word.strValue + "'";
+                return false;
+            }
+            CStageRequest& target = stage();
+            bool* pGiven = strOption == "--mix" ? &target.bMixGiven : &target.abLevelGiven[strOption[3] - '1'];
+            if (*pGiven) {
+                strError = strOption
+                    + Say(language, " が同じ効果に二度指定されています(--effect ごとに一度ずつ指定します)。",
+                          " is given twice for one effect (each --effect takes its own).");
+                return false;
+            }
+            *pGiven = true;
+            (strOption == "--mix" ? target.nMix : target.aLevels[strOption[3] - '1']) = *level;
+        }
+    }
+    return true;
+}
+
+// The rules that join the options of a render.
+bool CheckRender(const CRequest& request, ELanguage language, std::string& strError)
+{
+    if (request.stages.empty()) {
+        strError = Say(language, "--effect で効果を指定してください。", "choose an effect with --effect.");
         return false;
     }
-    nLevel = *level;
+    if (request.strOutDir.empty()) {
+        if (request.files.size() == 2)
+            return true;
+        strError = Say(language, "入力ファイルと出力ファイルを一つずつ指定してください(--out-dir では入力ファイルだけ)。",
+                       "give one source and one destination file (with --out-dir, the sources alone).");
+        return false;
+    }
+    if (request.files.empty()) {
+        strError = Say(language, "--out-dir には入力ファイルを一つ以上指定してください。",
+                       "--out-dir needs one or more source files.");
+        return false;
+    }
+    std::vector<std::string> names;
+    for (const std::string& strFile : request.files) {
+        if (strFile == "-") {
+            strError = Say(language, "--out-dir では標準入力 (-) は使えません。", "a batch cannot read standard input (-).");
+            return false;
+        }
+        const std::string strName = std::filesystem::path(strFile).filename().string();
+        if (std::find(names.begin(), names.end(), strName) != names.end()) {
+            strError = Say(language, "二つの入力ファイルが同じ出力ファイルになります: '",
+                           "two sources would both be written to '")
+                + (std::filesystem::path(request.strOutDir) / strName).string() + "'";
+            return false;
+        }
+        names.push_back(strName);
+    }
     return true;
 }
 
@@ -88,6 +261,17 @@ std::optional<int> ParseLevel(const std::string& strText)
     return nLevel;
 }
 
+
+ELanguage LanguageFromEnvironment()
+{
+    for (const char* pszName : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* pszValue = std::getenv(pszName);
+        if (pszValue != nullptr && *pszValue != '\0')
+            return std::string_view(pszValue).rfind("ja", 0) == 0 ? ELanguage::Japanese : ELanguage::English;
+    }
+    return ELanguage::English;
+}
+
 std::optional<size_t> FindEffect(const std::string& strName)
 {
     if (const std::optional<size_t> position = FindEffectById(strName))
@@ -100,138 +284,150 @@ std::optional<size_t> FindEffect(const std::string& strName)
     return std::nullopt;
 }
 
-std::optional<CRequest> ParseCommandLine(const std::vector<std::string>& args, std::string& strError)
+std::optional<CRequest> ParseCommandLine(const std::vector<std::string>& args, ELanguage language,
+                                         std::string& strError)
 {
+    const std::optional<std::vector<CWord>> words = SplitWords(args, language, strError);
+    if (!words)
+        return std::nullopt;
     CRequest request;
-    for (const std::string& strArg : args) {
-        if (strArg == "--help" || strArg == "-h")
-            return request;
+    if (HasFlag(*words, {"--help", "-h"}))
+        return request;
+    if (HasFlag(*words, {"--version"})) {
+        request.command = ECommand::Version;
+        return request;
     }
-    if (args.empty()) {
-        strError = "コマンドを指定してください。";
+    if (words->empty() || !words->front().strOption.empty()) {
+        strError = Say(language, "コマンドを指定してください。", "a command is needed: render, list or help.");
         return std::nullopt;
     }
-    if (args[0] == "help")
+    const std::string& strCommand = words->front().strValue;
+    if (strCommand == "help")
         return request;
-    if (args[0] == "list") {
-        if (args.size() > 1) {
-            strError = "list に引数は要りません: '" + args[1] + "'";
+    if (strCommand == "list") {
+        if (words->size() > 1) {
+            const CWord& extra = (*words)[1];
+            strError = Say(language, "list に引数は要りません: '", "list takes no arguments: '")
+                + (extra.strOption.empty() ? extra.strValue : extra.strOption) + "'";
             return std::nullopt;
         }
         request.command = ECommand::List;
         return request;
     }
-    if (args[0] != "render") {
-        strError = "不明なコマンドです: '" + args[0] + "'";
+    if (strCommand != "render") {
+        strError = Say(language, "不明なコマンドです: '", "unknown command: '") + strCommand + "'";
         return std::nullopt;
     }
-
     request.command = ECommand::Render;
-    std::vector<std::string> files;
-    std::optional<std::string> effectName;
-    bool bOptionsEnded = false;
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string& strArg = args[i];
-        if (bOptionsEnded || strArg.size() < 2 || strArg[0] != '-') {
-            files.push_back(strArg);
-            continue;
-        }
-        if (strArg == "--") {
-            bOptionsEnded = true;
-            continue;
-        }
-        if (strArg == "--quiet") {
-            request.bQuiet = true;
-            continue;
-        }
-        // --name VALUE or --name=VALUE
-        const size_t nEquals = strArg.find('=');
-        const std::string strOption = strArg.substr(0, nEquals);
-        std::string strValue;
-        if (strOption != "--effect" && strOption != "--p1" && strOption != "--p2" && strOption != "--p3") {
-            strError = "不明なオプションです: '" + strArg + "'";
-            return std::nullopt;
-        }
-        if (nEquals != std::string::npos) {
-            strValue = strArg.substr(nEquals + 1);
-        } else if (i + 1 < args.size()) {
-            strValue = args[++i];
-        } else {
-            strError = strOption + " に値がありません。";
-            return std::nullopt;
-        }
-        if (strOption == "--effect")
-            effectName = strValue;
-        else if (!ReadLevelOption(strValue, strOption, request.aLevels[strOption[3] - '1'], strError))
-            return std::nullopt;
-    }
-    if (files.size() != 2) {
-        strError = "入力ファイルと出力ファイルを一つずつ指定してください。";
+    if (!ReadRenderOptions(*words, language, request, strError) || !CheckRender(request, language, strError))
         return std::nullopt;
-    }
-    if (!effectName) {
-        strError = "--effect で効果を指定してください。";
-        return std::nullopt;
-    }
-    const std::optional<size_t> position = FindEffect(*effectName);
-    if (!position) {
-        strError = "不明な効果です: '" + *effectName + "'(kilnmoor-cli list で一覧を表示します)";
-        return std::nullopt;
-    }
-    request.strSource = files[0];
-    request.strDest = files[1];
-    request.nEffect = *position;
     return request;
 }
 
-std::string UsageText()
+std::string UsageText(ELanguage language)
 {
-    return "使い方: kilnmoor-cli render 入力.wav 出力.wav --effect 効果 [--p1 レベル] [--p2 レベル] [--p3 レベル] "
-           "[--quiet]\n"
+    if (language == ELanguage::English)
+        return "usage: kilnmoor-cli render IN.wav OUT.wav --effect ID [--p1 N] [--p2 N] [--p3 N] [--mix P]\n"
+               "                           [--effect ID [...]] [--quiet] [-v]\n"
+               "       kilnmoor-cli render --out-dir DIR [-j N] --effect ID [...] FILE...\n"
+               "       kilnmoor-cli list\n"
+               "       kilnmoor-cli --help | --version\n";
+    return "使い方: kilnmoor-cli render 入力.wav 出力.wav --effect 効果 [--p1 レベル] [--p2 レベル] [--p3 レベル]\n"
+           "                            [--mix 割合] [--effect 効果 [...]] [--quiet] [-v]\n"
+           "        kilnmoor-cli render --out-dir フォルダ [-j 数] --effect 効果 [...] ファイル...\n"
            "        kilnmoor-cli list\n"
-           "        kilnmoor-cli --help\n";
+           "        kilnmoor-cli --help | --version\n";
 }
 
-std::string HelpText()
+std::string HelpText(ELanguage language)
 {
-    std::string strHelp = "Kilnmoor のコマンドライン版: WAVファイルに効果をかけて保存します。\n\n" + UsageText()
-        + "\n"
-          "コマンド:\n"
-          "  render   入力(非圧縮PCM、8ビットまたは16ビット)に効果をかけ、出力に保存します。\n"
-          "           失敗したときは出力先のファイルに触れません。\n"
-          "  list     効果の一覧(番号、ID、表示名、スライダー)を表示します。\n"
-          "\n"
-          "オプション:\n"
-          "  --effect 効果    効果のID、一覧の番号(0〜14)、または表示名\n"
-          "  --p1 レベル      左のスライダーの高さ 0〜100(既定 0)\n"
-          "  --p2 レベル      中央のスライダーの高さ 0〜100(既定 100)\n"
-          "  --p3 レベル      右のスライダーの高さ 0〜100(既定 100)\n"
-          "                   100 が一番上、0 が一番下です(既定はデスクトップ版の起動時と同じ)。\n"
-          "  --quiet          端末に進行状況を表示しません。\n"
-          "\n"
-          "効果とスライダー:\n";
+    const bool bEnglish = language == ELanguage::English;
+    std::string strHelp = bEnglish
+        ? "kilnmoor-cli renders WAV files through Kilnmoor's effects.\n\n" + UsageText(language)
+            + "\n"
+              "Commands:\n"
+              "  render   runs the source (uncompressed PCM, 8 or 16 bits) through the effects and\n"
+              "           saves the result. A failed render leaves the destination as it was.\n"
+              "  list     lists the effects: position, id, name, sliders.\n"
+              "\n"
+              "Files:\n"
+              "  -            standard input as the source, standard output as the destination\n"
+              "  --           every word after it is a file name\n"
+              "\n"
+              "Options:\n"
+              "  --effect ID  the effect: its id (in any case), its position (0-14) or its name.\n"
+              "               Several --effect options make a chain, run in one pass; the options\n"
+              "               after an --effect belong to it (those before the first, to the first).\n"
+              "  --p1 N       height of the left slider, 0-100 (default 0)\n"
+              "  --p2 N       height of the middle slider, 0-100 (default 100)\n"
+              "  --p3 N       height of the right slider, 0-100 (default 100)\n"
+              "               100 is the top, 0 the bottom; the defaults are where the desktop\n"
+              "               program starts.\n"
+              "  --mix P      percent of the effect's sound, 0-100 (default 100); the rest is the\n"
+              "               source, delayed as the effect delays it\n"
+              "  --out-dir DIR  renders every FILE into DIR under its own name, in parallel\n"
+              "  -j N         renders at once in a batch, 1-64 (default: one per core)\n"
+              "  --quiet      no progress bar\n"
+              "  -v           tells the effects, sliders, source format, duration and time taken\n"
+              "  --version    prints the version\n"
+              "\n"
+              "Effects and sliders:\n"
+        : "Kilnmoor のコマンドライン版: WAVファイルに効果をかけて保存します。\n\n" + UsageText(language)
+            + "\n"
+              "コマンド:\n"
+              "  render   入力(非圧縮PCM、8ビットまたは16ビット)に効果をかけ、出力に保存します。\n"
+              "           失敗したときは出力先のファイルに触れません。\n"
+              "  list     効果の一覧(番号、ID、表示名、スライダー)を表示します。\n"
+              "\n"
+              "ファイル:\n"
+              "  -                入力なら標準入力、出力なら標準出力\n"
+              "  --               これより後の語はすべてファイル名です\n"
+              "\n"
+              "オプション:\n"
+              "  --effect 効果    効果のID(大文字小文字は問いません)、一覧の番号(0〜14)、または表示名\n"
+              "                   --effect を重ねると順にかけます(一度の処理で)。--effect の後の\n"
+              "                   オプションはその効果のものです(最初の --effect の前のものは最初の効果へ)。\n"
+              "  --p1 レベル      左のスライダーの高さ 0〜100(既定 0)\n"
+              "  --p2 レベル      中央のスライダーの高さ 0〜100(既定 100)\n"
+              "  --p3 レベル      右のスライダーの高さ 0〜100(既定 100)\n"
+              "                   100 が一番上、0 が一番下です(既定はデスクトップ版の起動時と同じ)。\n"
+              "  --mix 割合       効果音の割合 0〜100(既定 100)。残りは効果と同じだけ遅らせた原音です。\n"
+              "  --out-dir フォルダ  各ファイルを同じ名前でフォルダに並行して保存します。\n"
+              "  -j 数            一括処理で同時に処理する数 1〜64(既定はコア数)\n"
+              "  --quiet          端末に進行状況を表示しません。\n"
+              "  -v               効果、スライダー、入力の形式と長さ、かかった時間を表示します。\n"
+              "  --version        バージョンを表示します。\n"
+              "\n"
+              "効果とスライダー:\n";
     const auto& catalogue = EffectCatalogue();
     for (size_t nPosition = 0; nPosition < catalogue.size(); ++nPosition) {
         const CEffectInfo& info = catalogue[nPosition];
-        strHelp += "  " + PadTo(info.pszId, 12) + std::string(info.strName) + "\n";
+        strHelp += "  " + PadTo(info.pszId, 12) + std::string(bEnglish ? info.strEnglishName : info.strName) + "\n";
         for (size_t nSlider = 0; nSlider < info.aSliders.size(); ++nSlider) {
             const CSliderInfo& slider = info.aSliders[nSlider];
-            if (!slider.strHelp.empty())
-                strHelp += std::string(14, ' ') + SliderHelp(slider, nSlider) + "\n";
+            if (!(bEnglish ? slider.strEnglishHelp : slider.strHelp).empty())
+                strHelp += std::string(14, ' ') + SliderHelp(slider, nSlider, language) + "\n";
         }
     }
-    strHelp += "\n終了コード: 0 成功、1 処理の失敗(理由を標準エラー出力に表示)、2 使い方の誤り\n";
+    strHelp += bEnglish ? "\nExit status: 0 success, 1 a render failed (the reason is on stderr), 2 a usage mistake\n"
+                        : "\n終了コード: 0 成功、1 処理の失敗(理由を標準エラー出力に表示)、2 使い方の誤り\n";
     return strHelp;
 }
 
-std::string ListText()
+std::string ListText(ELanguage language)
 {
     std::string strList;
     const auto& catalogue = EffectCatalogue();
     for (size_t nPosition = 0; nPosition < catalogue.size(); ++nPosition) {
         const CEffectInfo& info = catalogue[nPosition];
-        strList += PadTo(std::to_string(nPosition), 4) + PadTo(info.pszId, 12) + PadTo(std::string(info.strName), 20)
-            + SliderLabels(info) + "\n";
+        const std::string strName(language == ELanguage::Japanese ? info.strName : info.strEnglishName);
+        strList += PadTo(std::to_string(nPosition), 4) + PadTo(info.pszId, 12) + PadTo(strName, 20)
+            + SliderLabels(info, language) + "\n";
     }
     return strList;
+}
+
+std::string VersionText()
+{
+    return "kilnmoor-cli " KILNMOOR_VERSION "\n";
 }

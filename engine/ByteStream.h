@@ -27,6 +27,10 @@ public:
 
     virtual void Close() = 0;
 
+    // True for a source that can only be read in order (a pipe): the data
+    // size in its header may be a placeholder for "up to the end".
+    virtual bool IsStream() const { return false; }
+
     virtual std::string Name() const = 0;
     // The errno of the last failed read, or 0.
     virtual int LastError() const { return 0; }
@@ -46,6 +50,13 @@ public:
     // Gives up what was written, leaving the destination as it was where the
     // sink can. Harmless after Commit and a second time.
     virtual void Discard() = 0;
+
+    // Whether bytes already written can be written again in place, as a file
+    // can and a pipe cannot.
+    virtual bool CanPatch() const { return false; }
+    // Writes nSize bytes over those at nOffset from the start of what this
+    // sink has written. False where the sink cannot.
+    virtual bool Patch(uint64_t /*nOffset*/, const uint8_t* /*pData*/, size_t /*nSize*/) { return false; }
 
     virtual std::string Name() const = 0;
     // The errno of the last failure, or 0.

@@ -81,6 +81,21 @@ bool CloseFile(int& nFd)
     return nResult == 0;
 }
 
+bool PatchAll(int nFd, const uint8_t* pData, size_t nSize, off_t nOffset)
+{
+    while (nSize > 0) {
+        const ssize_t nWritten = pwrite(nFd, pData, nSize, nOffset);
+        if (nWritten < 0 && errno == EINTR)
+            continue;
+        if (nWritten <= 0)
+            return false;
+        pData += nWritten;
+        nOffset += nWritten;
+        nSize -= static_cast<size_t>(nWritten);
+    }
+    return true;
+}
+
 bool WriteAll(int nFd, const uint8_t* pData, size_t nSize)
 {
     while (nSize > 0) {
@@ -147,9 +162,13 @@ bool CFileSource::Open(const std::string& strPath)
     m_strPath = strPath;
     m_nError = 0;
     m_nFd = open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (m_nFd < 0)
+    if (m_nFd < 0) {
         m_nError = errno;
-    return m_nFd >= 0;
+        return false;
+    }
+    struct stat status {};
+    m_bStream = fstat(m_nFd, &status) == 0 && !S_ISREG(status.st_mode);
+    return true;
 }
 
 size_t CFileSource::Read(uint8_t* pData, size_t nSize)
@@ -251,6 +270,17 @@ bool CFileSink::Write(const uint8_t* pData, size_t nSize)
     return true;
 }
 
+bool CFileSink::Patch(uint64_t nOffset, const uint8_t* pData, size_t nSize)
+{
+    if (!CanPatch())
+        return false;
+    if (!PatchAll(m_nFd, pData, nSize, static_cast<off_t>(nOffset))) {
+        m_nError = errno;
+        return false;
+    }
+    return true;
+}
+
 bool CFileSink::Commit()
 {
     if (m_strTemp.empty())
@@ -315,4 +345,61 @@ void CFileSink::Discard()
     if (!m_strTemp.empty())
         unlink(m_strTemp.c_str());
     m_strTemp.clear();
+}
+
+CDescriptorSource::CDescriptorSource(int nFd, std::string strName) : m_nFd(nFd), m_strName(std::move(strName))
+{
+    struct stat status {};
+    m_bStream = fstat(m_nFd, &status) != 0 || !S_ISREG(status.st_mode);
+}
+
+size_t CDescriptorSource::Read(uint8_t* pData, size_t nSize)
+{
+    if (m_bClosed)
+        return 0;
+    ssize_t nRead;
+    do
+        nRead = read(m_nFd, pData, nSize);
+    while (nRead < 0 && errno == EINTR);
+    if (nRead < 0) {
+        m_nError = errno;
+        return 0;
+    }
+    return static_cast<size_t>(nRead);
+}
+
+bool CDescriptorSource::Seek(uint64_t nSize)
+{
+    return !m_bStream && !m_bClosed && nSize <= static_cast<uint64_t>(INT64_MAX)
+        && lseek(m_nFd, static_cast<off_t>(nSize), SEEK_CUR) >= 0;
+}
+
+CDescriptorSink::CDescriptorSink(int nFd, std::string strName) : m_nFd(nFd), m_strName(std::move(strName))
+{
+    struct stat status {};
+    const int nFlags = fcntl(m_nFd, F_GETFL);
+    if (fstat(m_nFd, &status) == 0 && S_ISREG(status.st_mode) && nFlags >= 0 && (nFlags & O_APPEND) == 0)
+        m_nStart = lseek(m_nFd, 0, SEEK_CUR);
+}
+
+bool CDescriptorSink::Write(const uint8_t* pData, size_t nSize)
+{
+    if (m_bDiscarded)
+        return false;
+    if (!WriteAll(m_nFd, pData, nSize)) {
+        m_nError = errno;
+        return false;
+    }
+    return true;
+}
+
+bool CDescriptorSink::Patch(uint64_t nOffset, const uint8_t* pData, size_t nSize)
+{
+    if (!CanPatch())
+        return false;
+    if (!PatchAll(m_nFd, pData, nSize, m_nStart + static_cast<off_t>(nOffset))) {
+        m_nError = errno;
+        return false;
+    }
+    return true;
 }

@@ -41,12 +41,14 @@ public:
     size_t Read(uint8_t* pData, size_t nSize) override;
     bool Seek(uint64_t nSize) override;
     void Close() override;
+    bool IsStream() const override { return m_bStream; }
     std::string Name() const override { return m_strPath; }
     int LastError() const override { return m_nError; }
 
 private:
     int m_nFd = -1;
     int m_nError = 0;
+    bool m_bStream = false; // not a regular file: a FIFO, a device
     std::string m_strPath;
 };
 
@@ -67,6 +69,9 @@ public:
     bool Write(const uint8_t* pData, size_t nSize) override;
     bool Commit() override;
     void Discard() override;
+    // The hidden file can; a destination written in place (a device) cannot.
+    bool CanPatch() const override { return m_nFd >= 0 && !m_strTemp.empty(); }
+    bool Patch(uint64_t nOffset, const uint8_t* pData, size_t nSize) override;
     std::string Name() const override { return m_strPath; }
     int LastError() const override { return m_nError; }
 
@@ -84,4 +89,49 @@ private:
     bool m_bReplacing = false; // a file is there, to be replaced or written over
     bool m_bCopyOver = false;  // the temporary file is elsewhere: copied over, not renamed
     off_t m_nSize = 0;
+};
+
+// A source over a descriptor the caller owns and keeps open: standard input.
+class CDescriptorSource final : public IByteSource {
+public:
+    CDescriptorSource(int nFd, std::string strName);
+
+    size_t Read(uint8_t* pData, size_t nSize) override;
+    bool Seek(uint64_t nSize) override;
+    // Reads nothing more; the descriptor stays open.
+    void Close() override { m_bClosed = true; }
+    bool IsStream() const override { return m_bStream; }
+    std::string Name() const override { return m_strName; }
+    int LastError() const override { return m_nError; }
+
+private:
+    int m_nFd;
+    int m_nError = 0;
+    bool m_bStream;
+    bool m_bClosed = false;
+    std::string m_strName;
+};
+
+// A destination over a descriptor the caller owns: standard output. It is
+// written as it goes, so what has been written stays written; Discard stops
+// it there. Sizes are patched only in a regular file not opened for
+// appending, counted from where the descriptor stood.
+class CDescriptorSink final : public IByteSink {
+public:
+    CDescriptorSink(int nFd, std::string strName);
+
+    bool Write(const uint8_t* pData, size_t nSize) override;
+    bool Commit() override { return !m_bDiscarded; }
+    void Discard() override { m_bDiscarded = true; }
+    bool CanPatch() const override { return m_nStart >= 0 && !m_bDiscarded; }
+    bool Patch(uint64_t nOffset, const uint8_t* pData, size_t nSize) override;
+    std::string Name() const override { return m_strName; }
+    int LastError() const override { return m_nError; }
+
+private:
+    int m_nFd;
+    int m_nError = 0;
+    off_t m_nStart = -1; // where the file starts, or -1 where it cannot be patched
+    bool m_bDiscarded = false;
+    std::string m_strName;
 };

@@ -24,6 +24,14 @@ bool CMemorySink::Write(const uint8_t* pData, size_t nSize)
     return true;
 }
 
+bool CMemorySink::Patch(uint64_t nOffset, const uint8_t* pData, size_t nSize)
+{
+    if (nOffset > m_written.size() || nSize > m_written.size() - nOffset)
+        return false;
+    std::copy_n(pData, nSize, m_written.begin() + static_cast<std::ptrdiff_t>(nOffset));
+    return true;
+}
+
 bool CMemorySink::Commit()
 {
     m_file = std::move(m_written);

@@ -1,7 +1,7 @@
 #pragma once
 
 // Renders held in memory: a source over bytes someone else owns, and a
-// destination that collects the file. The browser page renders this way.
+// destination that collects the file.
 
 #include "engine/ByteStream.h"
 
@@ -27,6 +27,8 @@ public:
     // Keeps the bytes written until now as the file.
     bool Commit() override;
     void Discard() override;
+    bool CanPatch() const override { return true; }
+    bool Patch(uint64_t nOffset, const uint8_t* pData, size_t nSize) override;
     std::string Name() const override { return "memory"; }
 
     // The complete file once committed, else empty.

@@ -34,16 +34,19 @@ int32_t Render(CEffect& effect, CWaveReader& reader, CWaveWriter& writer, IRende
         uint32_t nDataBytes = 0;
         if (const uint32_t nId = reader.ReadFormat(format, nDataBytes))
             return fail(nId, reader.Failure());
-        // A 16-bit source with an odd data size leaves its last byte out.
+        // A 16-bit source with an odd data size leaves its last byte out. An
+        // open-ended source runs until it ends, and its header is written
+        // without sizes.
+        const bool bOpenEnded = reader.IsOpenEnded();
         const uint16_t nBits = format.BitsPerSample();
         const uint32_t nBytesPerSample = nBits / 8u;
-        const uint64_t nSamples = nDataBytes / nBytesPerSample;
+        const uint64_t nSamples = (bOpenEnded ? reader.DataLimit() : nDataBytes) / nBytesPerSample;
         const uint64_t nDataOut = nSamples * nBytesPerSample;
-        if (RiffSize(nDataOut) > UINT32_MAX) {
+        if (!bOpenEnded && RiffSize(nDataOut) > UINT32_MAX) {
             reader.SetFailure(std::to_string(nDataOut) + " bytes of sample data; a WAV file holds less than 4 GiB");
             return fail(ERROR_DATA_TOO_LARGE, reader.Failure());
         }
-        if (!writer.WriteHeader(format, static_cast<uint32_t>(nDataOut)))
+        if (!(bOpenEnded ? writer.WriteOpenHeader(format) : writer.WriteHeader(format, static_cast<uint32_t>(nDataOut))))
             return fail(ERROR_CREATE_DEST, writer.Failure());
         const uint16_t nChannels = format.Channels();
         if (nChannels == 0) {
@@ -55,7 +58,7 @@ int32_t Render(CEffect& effect, CWaveReader& reader, CWaveWriter& writer, IRende
         effect.m_nSampleRate = static_cast<int32_t>(format.SamplesPerSec());
         effect.m_nBits = nBits;
         effect.m_nChannels = nChannels;
-        effect.m_nFrames = static_cast<int32_t>(nDataBytes / nChannels / nBytesPerSample);
+        effect.m_nFrames = bOpenEnded ? 0 : static_cast<int32_t>(nDataBytes / nChannels / nBytesPerSample);
         if (const uint32_t nId = effect.Prepare())
             return fail(nId);
         effect.Update();
@@ -65,16 +68,19 @@ int32_t Render(CEffect& effect, CWaveReader& reader, CWaveWriter& writer, IRende
         // Each pass takes as many whole samples as both buffers hold; the
         // buffers are refilled and written out between passes.
         const ESampleFormat sampleFormat = nBits == 8 ? ESampleFormat::Unsigned8 : ESampleFormat::Signed16;
+        const uint64_t nTotal = bOpenEnded ? 0 : nDataBytes;
         uint64_t nDone = 0;
         while (nDone < nSamples) {
             const size_t nReadable = static_cast<size_t>(reader.m_pEnd - reader.m_pNext) / nBytesPerSample;
             if (nReadable == 0) {
                 if (!reader.Refill()) {
+                    if (bOpenEnded && !reader.SourceFailed())
+                        break;
                     reader.SetFailure("the file ends after " + std::to_string(nDone * nBytesPerSample) + " of "
                                       + std::to_string(nDataBytes) + " bytes of sample data");
                     return fail(ERROR_OPEN_SOURCE, reader.Failure());
                 }
-                if (!observer.OnProgress(nDone * nBytesPerSample, nDataBytes))
+                if (!observer.OnProgress(nDone * nBytesPerSample, nTotal))
                     return cancel();
                 continue;
             }
@@ -90,8 +96,13 @@ int32_t Render(CEffect& effect, CWaveReader& reader, CWaveWriter& writer, IRende
             writer.m_pNext += nRun * nBytesPerSample;
             nDone += nRun;
         }
-        if (!observer.OnProgress(nDataBytes, nDataBytes))
+        const uint64_t nDoneBytes = nDone * nBytesPerSample;
+        if (!observer.OnProgress(nDoneBytes, bOpenEnded ? nDoneBytes : nDataBytes))
             return cancel();
+        if (writer.PatchesSizes() && RiffSize(nDoneBytes) > UINT32_MAX) {
+            reader.SetFailure(std::to_string(nDoneBytes) + " bytes of sample data; a WAV file holds less than 4 GiB");
+            return fail(ERROR_DATA_TOO_LARGE, reader.Failure());
+        }
 
         if (const uint32_t nId = effect.Finish())
             return fail(nId);

@@ -139,6 +139,7 @@ uint32_t CWaveReader::ReadFormat(CFormatBlock& format, uint32_t& nDataBytes)
         return fail(ERROR_BAD_FORMAT_CHUNK, "a \"fmt \" chunk of only " + std::to_string(nFormatSize) + " bytes");
     if (!Read(format.aBytes, CFormatBlock::SIZE))
         return fail(ERROR_BAD_FORMAT_CHUNK, "the file ends inside its \"fmt \" chunk");
+    m_format = format;
     Skip(uint64_t{nFormatSize} - CFormatBlock::SIZE + (nFormatSize & 1));
     const uint16_t nBits = format.BitsPerSample();
     if (format.FormatTag() != WAVE_FORMAT_PCM || (nBits != 8 && nBits != 16))
@@ -148,6 +149,8 @@ uint32_t CWaveReader::ReadFormat(CFormatBlock& format, uint32_t& nDataBytes)
     // Without sample data there is nothing to make a destination of.
     if (!FindChunk("data", nDataBytes))
         return fail(ERROR_CREATE_DEST, "no \"data\" chunk");
+    m_bOpenEnded = m_source.IsStream() && (nDataBytes == 0 || nDataBytes == UINT32_MAX || nDataBytes == STREAM_DATA_MARK);
+    m_nDataLimit = !m_bOpenEnded ? nDataBytes : nDataBytes == STREAM_DATA_MARK ? STREAM_DATA_MARK : UINT64_MAX;
     m_strReason.clear();
     return 0;
 }
@@ -175,6 +178,7 @@ bool CWaveWriter::Flush()
 {
     const size_t nBuffered = static_cast<size_t>(m_pNext - m_pBuffer.get());
     m_pNext = m_pBuffer.get();
+    m_nFlushed += nBuffered;
     return m_sink.Write(m_pBuffer.get(), nBuffered);
 }
 
@@ -196,6 +200,7 @@ bool CWaveWriter::Write(const void* pData, size_t nSize)
 bool CWaveWriter::WriteHeader(const CFormatBlock& format, uint32_t nDataBytes)
 {
     m_nDataBytes = nDataBytes;
+    m_bOpenEnded = false;
     uint8_t aHeader[HEADER_SIZE] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16};
     StoreU32(aHeader + 4, RIFF_HEADER_SIZE + nDataBytes + (nDataBytes & 1));
     std::memcpy(aHeader + 20, format.aBytes, CFormatBlock::SIZE);
@@ -204,8 +209,28 @@ bool CWaveWriter::WriteHeader(const CFormatBlock& format, uint32_t nDataBytes)
     return Write(aHeader, sizeof aHeader);
 }
 
+bool CWaveWriter::WriteOpenHeader(const CFormatBlock& format)
+{
+    const bool bWritten = WriteHeader(format, STREAM_DATA_MARK);
+    m_bOpenEnded = true;
+    return bWritten;
+}
+
 bool CWaveWriter::Commit()
 {
+    if (m_bOpenEnded)
+        m_nDataBytes = m_nFlushed + static_cast<uint64_t>(m_pNext - m_pBuffer.get()) - HEADER_SIZE;
     const uint8_t nPad = 0;
-    return ((m_nDataBytes & 1) == 0 || Write(&nPad, 1)) && Flush() && m_sink.Commit();
+    if (!((m_nDataBytes & 1) == 0 || Write(&nPad, 1)) || !Flush())
+        return false;
+    if (PatchesSizes()) {
+        uint8_t aSize[4];
+        StoreU32(aSize, static_cast<uint32_t>(RIFF_HEADER_SIZE + m_nDataBytes + (m_nDataBytes & 1)));
+        if (!m_sink.Patch(4, aSize, sizeof aSize))
+            return false;
+        StoreU32(aSize, static_cast<uint32_t>(m_nDataBytes));
+        if (!m_sink.Patch(HEADER_SIZE - 4, aSize, sizeof aSize))
+            return false;
+    }
+    return m_sink.Commit();
 }

@@ -38,7 +38,18 @@ public:
     //   1003  no "fmt " chunk, or one too short for a format block
     //   1004  not 8- or 16-bit PCM
     //   1001  no "data" chunk: nothing for the destination
+    // A stream whose data size is a placeholder is open-ended: see below.
     uint32_t ReadFormat(CFormatBlock& format, uint32_t& nDataBytes);
+
+    // Whether the sample data runs to the end of the source rather than for
+    // the size its header gives: a stream (IsStream) whose data size is 0 or
+    // 0xFFFFFFFF, as ffmpeg writes when it cannot seek back, or sox's mark
+    // for the same, STREAM_DATA_MARK, which also bounds it.
+    bool IsOpenEnded() const { return m_bOpenEnded; }
+    // The most sample bytes an open-ended source gives.
+    uint64_t DataLimit() const { return m_nDataLimit; }
+    // The format block ReadFormat found.
+    const CFormatBlock& Format() const { return m_format; }
 
     // The unread bytes of the buffer.
     const uint8_t* m_pNext = nullptr;
@@ -49,6 +60,9 @@ public:
     bool Refill();
 
     void Close() { m_source.Close(); }
+
+    // Whether a read of the source failed, as against the source ending.
+    bool SourceFailed() const { return m_source.LastError() != 0; }
 
     // What went wrong with the source, for the last failure: its name and the
     // system's reason or what is missing in it.
@@ -68,7 +82,14 @@ private:
     IByteSource& m_source;
     std::unique_ptr<uint8_t[]> m_pBuffer;
     std::string m_strReason;
+    CFormatBlock m_format;
+    bool m_bOpenEnded = false;
+    uint64_t m_nDataLimit = 0;
 };
+
+// The data size sox writes for a stream it cannot seek back in, with the
+// RIFF size to match: the sizes of a header whose length is not known.
+constexpr uint32_t STREAM_DATA_MARK = 0x7FFFF000;
 
 class CWaveWriter {
 public:
@@ -79,6 +100,17 @@ public:
     // The header of a file of nDataBytes sample bytes in this format:
     // "RIFF", the RIFF size, "WAVE", a 16-byte "fmt " chunk, the "data" header.
     bool WriteHeader(const CFormatBlock& format, uint32_t nDataBytes);
+
+    // The header of a file whose length is known only at its end. Its sizes
+    // are STREAM_DATA_MARK, which sox and ffmpeg read as "up to the end of
+    // the stream"; Commit writes the real ones over them where the sink can
+    // patch (PatchesSizes).
+    bool WriteOpenHeader(const CFormatBlock& format);
+    bool PatchesSizes() const { return m_bOpenEnded && m_sink.CanPatch(); }
+
+    // The sample bytes of the file: as the header gives them, or for an
+    // open-ended file as many as were written, once committed.
+    uint64_t DataBytes() const { return m_nDataBytes; }
 
     // The free part of the buffer.
     uint8_t* m_pNext = nullptr;
@@ -100,5 +132,7 @@ private:
 
     IByteSink& m_sink;
     std::unique_ptr<uint8_t[]> m_pBuffer;
-    uint32_t m_nDataBytes = 0;
+    uint64_t m_nDataBytes = 0;
+    uint64_t m_nFlushed = 0; // bytes handed to the sink
+    bool m_bOpenEnded = false;
 };

@@ -19,8 +19,21 @@ APP_PACKAGES+=(qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins
 # The sound server the playback tests play to (scripts/sound-server.sh).
 SOUND_SERVER_PACKAGES=(pulseaudio pulseaudio-utils)
 
-# What the tests watch the programs with: strace, for the calls a render makes.
-TEST_PACKAGES=(strace)
+# The browser page: Debian's Emscripten (whose optimizer needs node-acorn)
+# builds it; the tests drive it in headless Chromium through chromedriver and
+# Selenium, with the dialog's Japanese face for the screenshot.
+WEB_BUILD_PACKAGES=(cmake ninja-build emscripten node-acorn)
+WEB_PACKAGES=("${WEB_BUILD_PACKAGES[@]}" chromium chromium-driver python3-selenium fonts-ipafont-gothic)
+
+# What the tests watch the programs with: strace, for the calls a render makes;
+# sox and ffmpeg, which the command line is piped between.
+TEST_PACKAGES=(strace sox ffmpeg)
+
+# What the plug-ins need to build and to be tested in real hosts: the LV2
+# headers and schemas, the LADSPA header and SDK tools (applyplugin,
+# analyseplugin), lilv's tools (lv2ls, lv2info, lv2apply), sord_validate,
+# and ffmpeg's lv2 filter and sox's ladspa effect.
+PLUGIN_PACKAGES=(lv2-dev ladspa-sdk lilv-utils sordi ffmpeg sox)
 
 # Installs whichever of the given packages are missing; asks apt only then.
 ensure_packages() {

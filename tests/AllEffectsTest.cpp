@@ -1,12 +1,18 @@
 // Properties every effect of the catalogue keeps, whatever its algorithm.
 
 #include "catalogue/Catalogue.h"
+#include "engine/MemoryStreams.h"
+#include "engine/Render.h"
+#include "engine/SampleLoop.h"
+#include "tests/support/FailingAllocation.h"
 #include "tests/support/WavFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <thread>
 
 using namespace kilnmoor::test;
 
@@ -44,6 +50,35 @@ protected:
 std::string EffectName(const ::testing::TestParamInfo<size_t>& info)
 {
     return EffectCatalogue()[info.param].pszId;
+}
+
+// A stereo stream through the effect as a plug-in runs it: set up, sliders,
+// reset, then blocks of samples; before the sample at nTurn, turnKnobs() may
+// set the sliders again.
+template <typename TTurn>
+std::vector<int32_t> RunWithKnobs(CEffect& effect, const std::vector<int32_t>& signal, const CLevels& levels,
+                                  size_t nTurn, TTurn turnKnobs)
+{
+    SetLevels(effect, levels.n1, levels.n2, levels.n3);
+    StartStream(effect, 2);
+    std::vector<int32_t> samples = signal;
+    effect.ProcessBlock({samples.data(), samples.data(), nTurn, ESampleFormat::Int32});
+    turnKnobs();
+    effect.ProcessBlock({samples.data() + nTurn, samples.data() + nTurn, samples.size() - nTurn, ESampleFormat::Int32});
+    effect.Finish();
+    return samples;
+}
+
+// The render of a WAV file held in memory.
+Bytes RenderBytes(CEffect& effect, const Bytes& source)
+{
+    CMemorySource reader(source.data(), source.size());
+    CMemorySink sink;
+    CWaveReader waveReader(reader);
+    CWaveWriter waveWriter(sink);
+    CMessageRecorder messages;
+    EXPECT_EQ(Render(effect, waveReader, waveWriter, messages), 0);
+    return sink.Bytes();
 }
 
 } // namespace
@@ -112,4 +147,107 @@ TEST_P(AllEffects, RenderedFileMatchesSampleBySampleCalls)
     }
 }
 
+TEST_P(AllEffects, SlidersMoveWhileTheSoundRunsWithoutResettingIt)
+{
+    // Turning a knob and turning it back between two samples changes nothing:
+    // Update recomputes what the sliders set and leaves the state alone. A
+    // real turn changes the sound from there on wherever the effect reads the
+    // slider, and neither allocates.
+    // After the turn the music goes quiet but not silent, where the gates
+    // of the compressor and the noise cut have something to decide.
+    std::vector<int32_t> signal = TestSignal(20000);
+    const size_t nTurn = 2 * 7001;
+    for (size_t i = 2 * 9000; i < signal.size(); ++i)
+        signal[i] /= 64;
+    const CEffectInfo& info = EffectCatalogue()[GetParam()];
+    for (const CLevels& levels : {CLevels{0, 100, 100}, CLevels{83, 37, 61}}) {
+        const std::unique_ptr<CEffect> pEffect = Create();
+        const std::vector<int32_t> steady = RunWithKnobs(*pEffect, signal, levels, nTurn, [] {});
+        const std::vector<int32_t> turnedBack = RunWithKnobs(*pEffect, signal, levels, nTurn, [&] {
+            const CCountedAllocations allocations;
+            SetLevels(*pEffect, 100 - levels.n1, 100 - levels.n2, 100 - levels.n3);
+            pEffect->Update();
+            SetLevels(*pEffect, levels.n1, levels.n2, levels.n3);
+            pEffect->Update();
+            EXPECT_EQ(allocations.Count(), 0);
+        });
+        EXPECT_EQ(turnedBack, steady) << levels.n1 << "/" << levels.n2 << "/" << levels.n3;
+
+        for (size_t nSlider = 0; nSlider < 3; ++nSlider) {
+            if (!info.aSliders[nSlider].bRead)
+                continue;
+            long nAllocations = -1;
+            const std::vector<int32_t> turned = RunWithKnobs(*pEffect, signal, levels, nTurn, [&] {
+                int aLevels[3] = {levels.n1, levels.n2, levels.n3};
+                aLevels[nSlider] = 100 - aLevels[nSlider];
+                const CCountedAllocations allocations;
+                SetLevels(*pEffect, aLevels[0], aLevels[1], aLevels[2]);
+                pEffect->Update();
+                nAllocations = allocations.Count();
+            });
+            EXPECT_EQ(nAllocations, 0) << "slider " << nSlider;
+            EXPECT_TRUE(std::equal(turned.begin(), turned.begin() + nTurn, steady.begin())) << "slider " << nSlider;
+            EXPECT_FALSE(std::equal(turned.begin() + nTurn, turned.end(), steady.begin() + nTurn))
+                << "slider " << nSlider << " at " << levels.n1 << "/" << levels.n2 << "/" << levels.n3;
+        }
+    }
+}
+
+TEST_P(AllEffects, BlocksAllocateNothing)
+{
+    // A block of its own in the middle of a stream.
+    std::vector<int32_t> samples = TestSignal(20000);
+    long nAllocations = -1;
+    const std::unique_ptr<CEffect> pEffect = Create();
+    RunWithKnobs(*pEffect, samples, {50, 50, 50}, 2, [&] {
+        const CCountedAllocations allocations;
+        pEffect->ProcessBlock({samples.data(), samples.data(), samples.size(), ESampleFormat::Int32});
+        nAllocations = allocations.Count();
+    });
+    EXPECT_EQ(nAllocations, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Catalogue, AllEffects, ::testing::Range<size_t>(0, EFFECT_COUNT), EffectName);
+
+TEST(AllEffectsTogether, RendersInParallelThreadsGiveTheirBytesAlone)
+{
+    // Every effect at two settings, each render alone first, then all of them
+    // at once on four threads, each effect also twice over at the same time.
+    const Bytes source = PcmWav(TestSignal(40000), 2);
+    struct CJob {
+        size_t nPosition;
+        CLevels levels;
+        Bytes alone;
+        Bytes together;
+    };
+    std::vector<CJob> jobs;
+    for (int nCopy = 0; nCopy < 2; ++nCopy) {
+        for (size_t nPosition = 0; nPosition < EFFECT_COUNT; ++nPosition) {
+            for (const CLevels& levels : {CLevels{0, 100, 100}, CLevels{83, 37, 61}})
+                jobs.push_back({nPosition, levels, {}, {}});
+        }
+    }
+    const auto render = [&source](const CJob& job) {
+        const std::unique_ptr<CEffect> pEffect(EffectCatalogue()[job.nPosition].pfnCreate());
+        SetLevels(*pEffect, job.levels.n1, job.levels.n2, job.levels.n3);
+        return RenderBytes(*pEffect, source);
+    };
+    for (CJob& job : jobs)
+        job.alone = render(job);
+
+    std::atomic<size_t> nNext{0};
+    std::vector<std::thread> threads;
+    for (int nThread = 0; nThread < 4; ++nThread) {
+        threads.emplace_back([&] {
+            for (size_t nJob = nNext++; nJob < jobs.size(); nJob = nNext++)
+                jobs[nJob].together = render(jobs[nJob]);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const CJob& job : jobs) {
+        EXPECT_EQ(job.together.size(), 44 + 40000 * 2 * 2u);
+        EXPECT_TRUE(job.together == job.alone) << EffectCatalogue()[job.nPosition].pszId << " at " << job.levels.n1
+                                               << "/" << job.levels.n2 << "/" << job.levels.n3;
+    }
+}

@@ -337,7 +337,9 @@ TEST_F(DestinationTest, AReplacedFileIsOnTheDiskBeforeItTakesTheOldOnesPlace)
     const fs::path log = m_dir / "trace";
     // The names of the traced calls in order, from lines "PID name(args) = result".
     const auto calls = [&] {
-        const std::string strCommand = "strace -f -e trace=fsync,fdatasync,rename,renameat,renameat2 -o '"
+        // The leak checker of a sanitizer build cannot run under a tracer.
+        const std::string strCommand = "ASAN_OPTIONS=detect_leaks=0 strace -f"
+                                       " -e trace=fsync,fdatasync,rename,renameat,renameat2 -o '"
             + log.string() + "' '" KILNMOOR_CLI "' render '" + m_source.string() + "' '" + dest.string()
             + "' --effect wavefold --quiet"; // at its starting sliders, the sound as it is
         EXPECT_EQ(std::system(strCommand.c_str()), 0);

@@ -38,24 +38,6 @@ std::vector<int32_t> Noise(size_t nSamples, uint32_t nSeed)
     return samples;
 }
 
-void Start(CEffect& effect, int32_t nChannels)
-{
-    effect.m_nChannels = nChannels;
-    ASSERT_EQ(effect.Prepare(), 0u);
-    effect.Update();
-    effect.Reset();
-    effect.m_nChannel = 0;
-}
-
-int32_t Step(CEffect& effect, int32_t nSample)
-{
-    if (effect.m_nChannels != 1)
-        effect.m_nChannel = effect.m_nChannel == 0 ? 1 : 0;
-    effect.m_nSample = nSample;
-    effect.ProcessSample();
-    return effect.m_nSample;
-}
-
 } // namespace
 
 TEST(BandPassFilter, FreqSliderSetsTheWindow)
@@ -165,14 +147,14 @@ TEST(BandPassFilter, TurnedFreqKnobLeavesNoTraceOnceTheNewWindowsHavePassed)
 
         CBandPassFilter turned;
         SetLevels(turned, 60, c.nFromLevel, 0);
-        Start(turned, c.nChannels);
+        StartStream(turned, c.nChannels);
         std::vector<int32_t> out;
         for (size_t i = 0; i < noise.size(); ++i) {
             if (i == 2001) { // in stereo, between the two samples of a frame
                 SetLevels(turned, 60, c.nToLevel, 0);
                 turned.Update();
             }
-            out.push_back(Step(turned, noise[i]));
+            out.push_back(StepStream(turned, noise[i]));
         }
         constexpr size_t PASSED = 2001 + 2 * 4 * 63;
         EXPECT_EQ(std::vector<int32_t>(out.begin() + PASSED, out.end()),
@@ -190,10 +172,10 @@ TEST(BandPassFilter, FiltersSideBySideKeepTheirOwnState)
     SetLevels(other, 100, 40, 0);
     const std::vector<int32_t> firstAlone = Drive(one, first);
     const std::vector<int32_t> secondAlone = Drive(other, second);
-    Start(one, 1);
-    Start(other, 1);
+    StartStream(one, 1);
+    StartStream(other, 1);
     for (size_t i = 0; i < first.size(); ++i) {
-        ASSERT_EQ(Step(one, first[i]), firstAlone[i]) << i;
-        ASSERT_EQ(Step(other, second[i]), secondAlone[i]) << i;
+        ASSERT_EQ(StepStream(one, first[i]), firstAlone[i]) << i;
+        ASSERT_EQ(StepStream(other, second[i]), secondAlone[i]) << i;
     }
 }

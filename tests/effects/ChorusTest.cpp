@@ -102,24 +102,15 @@ TEST(Chorus, TurningTheDepthKnobKeepsAFilledRingSteady)
     // the knob turned; the position may lie beyond a shortened ring.
     for (const int32_t nChannels : {1, 2}) {
         CChorus chorus;
-        chorus.m_nChannels = nChannels;
-        chorus.m_nSampleRate = 44100;
-        chorus.m_nBits = 16;
-        ASSERT_EQ(chorus.Prepare(), 0u);
         SetLevels(chorus, 100, 100, 100);
-        chorus.Update();
-        chorus.Reset();
-        chorus.m_nChannel = 0;
-        // Whether every sample of the frames comes out as it went in.
+        StartStream(chorus, nChannels);
+        // Whether every sample of the frames comes out as it went in: the
+        // left channel (and a mono one) holds -16384, the right one 16384.
         const auto runOn = [&](size_t nFrames) {
             bool bSteady = true;
             for (size_t i = 0; i < nFrames * static_cast<size_t>(nChannels); ++i) {
-                if (nChannels != 1)
-                    chorus.m_nChannel ^= 1;
-                const int32_t nIn = chorus.m_nChannel == 0 ? 16384 : -16384;
-                chorus.m_nSample = nIn;
-                chorus.ProcessSample();
-                bSteady = bSteady && chorus.m_nSample == nIn;
+                const int32_t nIn = nChannels != 1 && i % 2 == 1 ? 16384 : -16384;
+                bSteady = StepStream(chorus, nIn) == nIn && bSteady;
             }
             return bSteady;
         };

@@ -133,19 +133,12 @@ TEST(DeEsser, InstancesSideBySideKeepTheirOwnState)
     for (size_t n = 0; n < 2; ++n) {
         SetLevels(aDeEsser[n], n == 0 ? 0 : 30, n == 0 ? 100 : 60, 100);
         aAlone[n] = Drive(aDeEsser[n], aIn[n]);
-        aDeEsser[n].m_nChannels = 1;
-        ASSERT_EQ(aDeEsser[n].Prepare(), 0u);
-        aDeEsser[n].Update();
-        aDeEsser[n].Reset();
-        aDeEsser[n].m_nChannel = 0;
+        StartStream(aDeEsser[n], 1);
     }
     std::vector<int32_t> aTogether[2];
     for (size_t i = 0; i < aIn[0].size(); ++i) {
-        for (size_t n = 0; n < 2; ++n) {
-            aDeEsser[n].m_nSample = aIn[n][i];
-            aDeEsser[n].ProcessSample();
-            aTogether[n].push_back(aDeEsser[n].m_nSample);
-        }
+        for (size_t n = 0; n < 2; ++n)
+            aTogether[n].push_back(StepStream(aDeEsser[n], aIn[n][i]));
     }
     EXPECT_EQ(aTogether[0], aAlone[0]);
     EXPECT_EQ(aTogether[1], aAlone[1]);

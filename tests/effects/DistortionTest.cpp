@@ -120,19 +120,14 @@ TEST(Distortion, SlidersSetAgainMidStreamChangeNothing)
     SetLevels(distortion, 100, 30, 50);
     const std::vector<int32_t> expected = Drive(distortion, saw);
 
-    distortion.Prepare();
-    distortion.Update();
-    distortion.Reset();
-    distortion.m_nChannel = 0;
+    StartStream(distortion, 1);
     std::vector<int32_t> out;
     for (size_t i = 0; i < saw.size(); ++i) {
         if (i % 50 == 0) {
             SetLevels(distortion, 100, 30, 50);
             distortion.Update();
         }
-        distortion.m_nSample = saw[i];
-        distortion.ProcessSample();
-        out.push_back(distortion.m_nSample);
+        out.push_back(StepStream(distortion, saw[i]));
     }
     EXPECT_EQ(out, expected);
 }

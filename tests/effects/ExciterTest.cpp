@@ -80,23 +80,12 @@ TEST(Exciter, TurningTheColourKnobKeepsASettledToneSteady)
     // the write position stood; the position may lie beyond a shortened ring.
     for (const int32_t nChannels : {1, 2}) {
         CExciter exciter;
-        exciter.m_nChannels = nChannels;
-        exciter.m_nSampleRate = 44100;
-        exciter.m_nBits = 16;
-        ASSERT_EQ(exciter.Prepare(), 0u);
         SetLevels(exciter, 0, 0, 100);
-        exciter.Update();
-        exciter.Reset();
-        exciter.m_nChannel = 0;
+        StartStream(exciter, nChannels);
         const auto runOn = [&](size_t nSamples) {
             std::vector<int32_t> out;
-            for (size_t i = 0; i < nSamples; ++i) {
-                if (nChannels != 1)
-                    exciter.m_nChannel ^= 1;
-                exciter.m_nSample = 10000;
-                exciter.ProcessSample();
-                out.push_back(exciter.m_nSample);
-            }
+            for (size_t i = 0; i < nSamples; ++i)
+                out.push_back(StepStream(exciter, 10000));
             return out;
         };
         const int32_t nSettled = runOn(2000 * static_cast<size_t>(nChannels)).back();

@@ -66,15 +66,10 @@ TEST(WaveFolder, ToneTurnedToTheTopStepsOnFromAStateWithAFraction)
     // hair above it: the result is -99, where taking the input would give -100.
     CWaveFolder folder;
     SetLevels(folder, 0, 3, 100);
-    folder.m_nChannels = 1;
-    ASSERT_EQ(folder.Prepare(), 0u);
-    folder.Update();
-    folder.Reset();
+    StartStream(folder, 1);
     std::vector<int32_t> out;
     for (const int32_t nIn : {1000, -100, -100}) {
-        folder.m_nSample = nIn;
-        folder.ProcessSample();
-        out.push_back(folder.m_nSample);
+        out.push_back(StepStream(folder, nIn));
         SetLevels(folder, 0, 100, 100);
         folder.Update();
     }

@@ -142,26 +142,35 @@ std::vector<int32_t> Render(CEffect& effect, const std::vector<int32_t>& samples
     return SamplesOf(ReadFile(dir / "out.wav"));
 }
 
-std::vector<int32_t> Drive(CEffect& effect, const std::vector<int32_t>& samples, int32_t nChannels,
-                           int32_t nSampleRate, int32_t nBits)
+void StartStream(CEffect& effect, int32_t nChannels, int32_t nSampleRate, int32_t nBits, int32_t nFrames)
 {
     effect.m_nSampleRate = nSampleRate;
     effect.m_nBits = nBits;
     effect.m_nChannels = nChannels;
-    effect.m_nFrames = static_cast<int32_t>(samples.size()) / nChannels;
+    effect.m_nFrames = nFrames;
     EXPECT_EQ(effect.Prepare(), 0u);
     effect.Update();
     effect.Reset();
+    effect.m_nChannel = 0;
+}
+
+int32_t StepStream(CEffect& effect, int32_t nSample)
+{
+    if (effect.m_nChannels != 1)
+        effect.m_nChannel = effect.m_nChannel == 0 ? 1 : 0;
+    effect.m_nSample = nSample;
+    effect.ProcessSample();
+    return effect.m_nSample;
+}
+
+std::vector<int32_t> Drive(CEffect& effect, const std::vector<int32_t>& samples, int32_t nChannels,
+                           int32_t nSampleRate, int32_t nBits)
+{
+    StartStream(effect, nChannels, nSampleRate, nBits, static_cast<int32_t>(samples.size()) / nChannels);
     std::vector<int32_t> output;
     output.reserve(samples.size());
-    effect.m_nChannel = 0;
-    for (int32_t nSample : samples) {
-        if (nChannels != 1)
-            effect.m_nChannel = effect.m_nChannel == 0 ? 1 : 0;
-        effect.m_nSample = nSample;
-        effect.ProcessSample();
-        output.push_back(effect.m_nSample);
-    }
+    for (int32_t nSample : samples)
+        output.push_back(StepStream(effect, nSample));
     EXPECT_EQ(effect.Finish(), 0u);
     return output;
 }

@@ -85,6 +85,16 @@ void SetLevels(CEffect& effect, int nLevel1, int nLevel2, int nLevel3);
 std::vector<int32_t> Render(CEffect& effect, const std::vector<int32_t>& samples, uint16_t nChannels = 1,
                             uint16_t nBits = 16, uint32_t nSampleRate = 44100);
 
+// Starts a stream of nChannels through the effect as a host does, with the
+// sliders as they are set: the stream fields, Prepare, Update, Reset and the
+// channel index at its start. Fails the calling test if Prepare fails.
+void StartStream(CEffect& effect, int32_t nChannels, int32_t nSampleRate = 44100, int32_t nBits = 16,
+                 int32_t nFrames = 0);
+
+// The next sample of a started stream through the effect, with the channel
+// rule of a render; returns the result.
+int32_t StepStream(CEffect& effect, int32_t nSample);
+
 // Runs the effect directly: the stream fields, Prepare, Update, Reset,
 // ProcessSample with the channel rule of the render, Finish. Returns the
 // output samples.

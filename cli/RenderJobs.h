@@ -1,0 +1,10 @@
+#pragma once
+
+// The renders of a request: one source into one destination, or a batch of
+// sources into a folder, rendered in parallel threads of this process.
+
+#include "cli/CommandLine.h"
+
+// Prints what the request asks for on stdout and stderr and returns the exit
+// status: 0 when every render is complete, 1 when any failed.
+int RunRenders(const CRequest& request, ELanguage language);

@@ -1,0 +1,148 @@
+// Writes the Turtle files of the LV2 bundle from the catalogue: manifest.ttl,
+// which names every plug-in and the library, and one file per plug-in with
+// its names and ports. Run by the build; usage: kilnmoor-lv2-ttl FOLDER LIBRARY
+
+#include "plugins/PluginPorts.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr const char* PREFIXES = "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
+                                 "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
+                                 "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+                                 "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+                                 "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n\n";
+
+// A Turtle string literal.
+std::string Quoted(std::string_view strText)
+{
+    std::string strQuoted = "\"";
+    for (char ch : strText) {
+        switch (ch) {
+        case '"':
+            strQuoted += "\\\"";
+            break;
+        case '\\':
+            strQuoted += "\\\\";
+            break;
+        case '\n':
+            strQuoted += "\\n";
+            break;
+        default:
+            strQuoted += ch;
+        }
+    }
+    return strQuoted + "\"";
+}
+
+// A text in Japanese beside its English one; the English text stands alone
+// where the dialog shows none.
+std::string Bilingual(std::string_view strJapanese, std::string_view strEnglish)
+{
+    if (strJapanese.empty())
+        return Quoted(strEnglish);
+    return Quoted(strJapanese) + "@ja , " + Quoted(strEnglish);
+}
+
+std::string TurtleFileName(const CPluginInfo& info)
+{
+    return std::string(info.pEffect->pszId) + (info.nChannels == 1 ? "-mono" : "") + ".ttl";
+}
+
+std::string AudioPort(const CPortLayout& layout, uint32_t nPort)
+{
+    const bool bInput = nPort < layout.FirstOutput();
+    return std::string("        a lv2:") + (bInput ? "InputPort" : "OutputPort") + " , lv2:AudioPort ;\n"
+        + "        lv2:index " + std::to_string(nPort) + " ;\n"
+        + "        lv2:symbol " + Quoted(PortSymbol(layout, nPort)) + " ;\n"
+        + "        lv2:name " + Quoted(AudioPortName(layout, nPort)) + "\n";
+}
+
+std::string ControlPort(const CPluginInfo& info, uint32_t nPort)
+{
+    const size_t nSlider = info.layout.aSlider[nPort - info.layout.FirstControl()];
+    const CSliderInfo& slider = info.pEffect->aSliders[nSlider];
+    return "        a lv2:InputPort , lv2:ControlPort ;\n"
+           "        lv2:index " + std::to_string(nPort) + " ;\n"
+        + "        lv2:symbol " + Quoted(PortSymbol(info.layout, nPort)) + " ;\n"
+        + "        lv2:name " + Bilingual(slider.strLabel, slider.strEnglishLabel) + " ;\n"
+        + "        rdfs:comment " + Bilingual(slider.strHelp, slider.strEnglishHelp) + " ;\n"
+        + "        lv2:default " + std::to_string(DEFAULT_LEVELS[nSlider]) + " ;\n"
+        + "        lv2:minimum 0 ;\n"
+        + "        lv2:maximum " + std::to_string(LEVEL_MAX) + " ;\n"
+        + "        lv2:portProperty lv2:integer\n";
+}
+
+std::string LatencyPort(const CPortLayout& layout)
+{
+    return "        a lv2:OutputPort , lv2:ControlPort ;\n"
+           "        lv2:index " + std::to_string(layout.LatencyPort()) + " ;\n"
+        + "        lv2:symbol \"latency\" ;\n"
+          "        lv2:name \"Latency\" ;\n"
+          "        lv2:designation lv2:latency ;\n"
+          "        lv2:portProperty lv2:reportsLatency , lv2:integer ;\n"
+          "        units:unit units:frame\n";
+}
+
+std::string PluginTurtle(const CPluginInfo& info)
+{
+    std::string strTurtle = PREFIXES;
+    strTurtle += "<" + info.Uri() + ">\n"
+        + "    a lv2:Plugin , doap:Project ;\n"
+        + "    doap:name " + Quoted(info.JapaneseName()) + "@ja , " + Quoted(info.Name()) + " ;\n"
+        + "    doap:maintainer [\n"
+          "        foaf:name \"Kilnmoor\"\n"
+          "    ] ;\n"
+          "    lv2:optionalFeature lv2:hardRTCapable ;\n"
+          "    lv2:port [\n";
+    const CPortLayout& layout = info.layout;
+    for (uint32_t nPort = 0; nPort < layout.PortCount(true); ++nPort) {
+        if (nPort > 0)
+            strTurtle += "    ] , [\n";
+        if (nPort < layout.FirstControl())
+            strTurtle += AudioPort(layout, nPort);
+        else if (nPort < layout.LatencyPort())
+            strTurtle += ControlPort(info, nPort);
+        else
+            strTurtle += LatencyPort(layout);
+    }
+    return strTurtle + "    ] .\n";
+}
+
+bool WriteText(const std::string& strPath, const std::string& strText)
+{
+    std::ofstream file(strPath, std::ios::binary | std::ios::trunc);
+    file << strText;
+    file.close();
+    if (!file) {
+        std::cerr << "kilnmoor-lv2-ttl: cannot write " << strPath << "\n";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::cerr << "usage: kilnmoor-lv2-ttl FOLDER LIBRARY\n";
+        return 2;
+    }
+    const std::string strFolder = argv[1];
+    std::string strManifest = PREFIXES;
+    for (size_t nPlugin = 0; nPlugin < PLUGIN_COUNT; ++nPlugin) {
+        const CPluginInfo info = PluginInfo(nPlugin);
+        const std::string strFile = TurtleFileName(info);
+        if (!WriteText(strFolder + "/" + strFile, PluginTurtle(info)))
+            return 1;
+        strManifest += "<" + info.Uri() + ">\n    a lv2:Plugin ;\n    lv2:binary <" + argv[2]
+            + "> ;\n    rdfs:seeAlso <" + strFile + "> .\n\n";
+    }
+    return WriteText(strFolder + "/manifest.ttl", strManifest) ? 0 : 1;
+}

@@ -1,0 +1,54 @@
+// Puts the page together: web/page.html with the style, the scripts, the
+// icons and the catalogue filled in, all in one file that needs nothing else.
+// The catalogue comes from the engine module itself, run here under Node.
+//
+// Usage: node assemble.js ENGINE_JS SOURCE_DIR VERSION OUT_HTML
+'use strict';
+
+const fs = require('fs');
+const path = require('path');
+
+const [enginePath, sourceDir, version, outPath] = process.argv.slice(2);
+
+function read(...parts) {
+    return fs.readFileSync(path.join(sourceDir, ...parts), 'utf8');
+}
+
+// Script text inside a <script> element must not close it or open a comment.
+function checkScriptText(name, text) {
+    if (/<\/script|<!--/i.test(text)) {
+        throw new Error(`${name} cannot be embedded in a script element`);
+    }
+    return text;
+}
+
+async function main() {
+    const engine = await require(path.resolve(enginePath))();
+    const catalogue = JSON.parse(engine.UTF8ToString(engine._KilnmoorCatalogue()));
+    const iconUrl = `data:image/svg+xml;base64,${Buffer.from(read('resources', 'kilnmoor.svg')).toString('base64')}`;
+    const parts = {
+        'icon-url': iconUrl,
+        version,
+        'page.css': read('web', 'page.css'),
+        'play.svg': read('resources', 'play.svg').trim(),
+        'stop.svg': read('resources', 'stop.svg').trim(),
+        // JSON in a script element: "<" is written as an escape.
+        catalogue: JSON.stringify(catalogue).replace(/</g, '\\u003c'),
+        engine: checkScriptText('the engine', fs.readFileSync(enginePath, 'utf8')),
+        'worker.js': checkScriptText('worker.js', read('web', 'worker.js')),
+        'page.js': checkScriptText('page.js', read('web', 'page.js')),
+    };
+    const html = read('web', 'page.html').replace(/\{\{([\w.-]+)\}\}/g, (marker, name) => {
+        if (!(name in parts)) {
+            throw new Error(`page.html: nothing to put in ${marker}`);
+        }
+        return parts[name];
+    });
+    fs.writeFileSync(`${outPath}.tmp`, html);
+    fs.renameSync(`${outPath}.tmp`, outPath);
+}
+
+main().catch((error) => {
+    console.error(`assemble.js: ${error.message}`);
+    process.exit(1);
+});
