@@ -34,6 +34,7 @@
 #include <memory>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -273,7 +274,8 @@ void CEffectDlg::OnInitDialog(const std::array<CEffectInfo, EFFECT_COUNT>& catal
     m_sliderParam3->SetTicFreq(SLIDER_TICKS);
     m_sliderParam3->SetPos(0);
 
-    MakeTempPath();
+    if (!MakeTempPath())
+        m_bTempFileMessagePending = true;
 }
 
 // A unique name in the user's temporary folder. The file made for it stays,
@@ -281,7 +283,7 @@ void CEffectDlg::OnInitDialog(const std::array<CEffectInfo, EFFECT_COUNT>& catal
 // that everyone writes to could be taken by someone else before the render.
 // Without it, BYPASS still previews; the user hears why once the window is
 // up, and again from Play.
-void CEffectDlg::MakeTempPath()
+bool CEffectDlg::MakeTempPath()
 {
     // Empty when the folder does not exist.
     const QString strDir = QDir::tempPath();
@@ -291,24 +293,37 @@ void CEffectDlg::MakeTempPath()
         if (file.open()) {
             m_strTempPath = file.fileName();
             m_tempFileOnSignal.Reset(ToEnginePath(m_strTempPath));
-            return;
+            return true;
         }
         m_strTempFileError = strDir + QStringLiteral(": ") + file.errorString();
     } else {
         m_strTempFileError = qEnvironmentVariable("TMPDIR", QStringLiteral("/tmp")) + QStringLiteral(": ")
                              + QString::fromLocal8Bit(std::strerror(ENOENT));
     }
-    m_bTempFileMessagePending = true;
+    return false;
 }
 
-// Made private at start-up, the file keeps its mode through every render.
-// Should it have gone meanwhile (a cleaner of the temporary folder), it is
-// made private again, not left to the render to create with the usual mode.
-void CEffectDlg::KeepTempFile()
+// Made private at start-up, the file keeps its mode through every render,
+// and in a temporary folder only its owner may remove it. Should it have
+// gone meanwhile (a cleaner of the folder), it is made private again rather
+// than left to the render to create with the usual mode; should something
+// else have taken its name, such as a link another user placed there to
+// have the render write where the link points, the preview moves to a new
+// file. Returns false, with the reason kept, when no file can be had.
+bool CEffectDlg::KeepTempFile()
 {
-    const int nFile = ::open(ToEnginePath(m_strTempPath).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (nFile >= 0)
+    const std::string strPath = ToEnginePath(m_strTempPath);
+    struct stat status {};
+    if (lstat(strPath.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == geteuid())
+        return true;
+    const int nFile = ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (nFile >= 0) {
         ::close(nFile);
+        return true;
+    }
+    m_tempFileOnSignal.Reset();
+    m_strTempPath.clear();
+    return MakeTempPath();
 }
 
 void CEffectDlg::ShowTempFileMessage()
@@ -538,11 +553,10 @@ void CEffectDlg::OnButtonPlay()
 
     QString strFile = m_strPath;
     if (!m_bBypass) {
-        if (m_strTempPath.isEmpty()) {
+        if (m_strTempPath.isEmpty() || !KeepTempFile()) {
             ShowTempFileMessage();
             return;
         }
-        KeepTempFile();
         const std::optional<int32_t> nResult = Render(m_strTempPath);
         if (!nResult || *nResult != 0)
             return;

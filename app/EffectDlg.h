@@ -110,9 +110,9 @@ private:
     void CreateControls();
     void OnInitDialog(const std::array<CEffectInfo, EFFECT_COUNT>& catalogue);
     void OnDestroy();
-    void MakeTempPath();
+    bool MakeTempPath();
     void RemoveTempFile();
-    void KeepTempFile();
+    bool KeepTempFile();
     void ShowTempFileMessage();
     void OnRenderTimer();
     // Ends a render still running, writing nothing, before the dialog goes.

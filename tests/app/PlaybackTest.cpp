@@ -193,6 +193,38 @@ private Q_SLOTS:
         QCOMPARE(watcher.m_boxes.size(), size_t{0});
     }
 
+    // Another user's link in place of a preview file that had gone does not
+    // make the render write where it points: the preview moves to a new
+    // private file, and the link and its target stay as they are.
+    void LinkInPlaceOfThePreviewFile()
+    {
+        const QString strSource = WriteWave(QStringLiteral("linked.wav"), 16, SHORT_SECONDS);
+        auto pDlg = MakeDialog(strSource);
+        QVERIFY(pDlg);
+        CTestDlg& dlg = *pDlg;
+        CModalWatcher watcher;
+        const QString strTemp = dlg.m_strTempPath;
+        const QString strVictim = Path(QStringLiteral("victim.txt"));
+        WriteBytes(strVictim, QByteArrayLiteral("someone's notes"));
+        QVERIFY(QFile::remove(strTemp));
+        QVERIFY(QFile::link(strVictim, strTemp));
+
+        dlg.m_buttonPlay->click();
+        QVERIFY(IsPlaying(dlg));
+        QCOMPARE(ReadBytes(strVictim), QByteArrayLiteral("someone's notes"));
+        QVERIFY(QFileInfo(strTemp).isSymLink());
+        QVERIFY(dlg.m_strTempPath != strTemp);
+        QVERIFY(QFileInfo(dlg.m_strTempPath).fileName().startsWith(QStringLiteral("~kw")));
+        QVERIFY(ReadBytes(dlg.m_strTempPath).size() > 44);
+        QCOMPARE(FileMode(dlg.m_strTempPath), 0600);
+        dlg.m_buttonStop->click();
+        const QString strNewTemp = dlg.m_strTempPath;
+        dlg.m_buttonOK->click();
+        QVERIFY(!QFile::exists(strNewTemp));
+        QVERIFY(QFile::remove(strTemp));
+        QCOMPARE(watcher.m_boxes.size(), size_t{0});
+    }
+
     // Stop ends playback at once. A notice that arrives afterwards, like
     // one about the playback just stopped, only keeps the dialog idle.
     void StopDuringPlayback()
