@@ -25,8 +25,6 @@
 namespace {
 
 constexpr int SLIDER_RANGE = 100;
-// As the Japanese code page counts them: see CodePageLength.
-constexpr size_t MAX_PATH_BYTES = 127;
 // The result of a render refused because it would write over its source.
 constexpr int32_t RENDER_SAME_FILE = -2;
 // The message the desktop program shows for the same refusal.
@@ -234,10 +232,10 @@ int32_t RenderFile(const CRequest& request, const std::string& strSource, const 
                    ELanguage language, CJobObserver& observer, CFacts& facts)
 {
     for (const std::string* pPath : {&strSource, &strDest}) {
-        const size_t nLength = *pPath == "-" ? 0 : CodePageLength(*pPath);
-        if (nLength > MAX_PATH_BYTES)
-            return static_cast<int32_t>(
-                ReportError(observer, ERROR_PATH_TOO_LONG, *pPath + ": " + std::to_string(nLength) + " bytes"));
+        if (*pPath == "-")
+            continue;
+        if (const uint32_t nId = CheckPathLength(*pPath, observer))
+            return static_cast<int32_t>(nId);
     }
     if (strSource != "-" && strDest != "-" && SameFile(strSource, strDest)) {
         observer.Add(MSG_NO_OVERWRITE);

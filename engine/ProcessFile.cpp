@@ -10,7 +10,6 @@
 
 namespace {
 
-// As the Japanese code page counts them: see CodePageLength.
 constexpr size_t MAX_PATH_BYTES = 127;
 
 // Tells the observer of the temporary file for as long as it may exist.
@@ -37,6 +36,14 @@ private:
 
 } // namespace
 
+uint32_t CheckPathLength(const std::string& strPath, IRenderObserver& observer)
+{
+    const size_t nLength = CodePageLength(strPath);
+    if (nLength <= MAX_PATH_BYTES)
+        return 0;
+    return ReportError(observer, ERROR_PATH_TOO_LONG, strPath + ": " + std::to_string(nLength) + " bytes");
+}
+
 void CStderrObserver::OnMessage(uint32_t /*nId*/, const std::string& strText, const std::string& strDetail)
 {
     std::fprintf(stderr, "%s\n", strText.c_str());
@@ -53,10 +60,8 @@ int32_t CEffect::ProcessFile(const std::string& strSource, const std::string& st
 int32_t CEffect::ProcessFile(const std::string& strSource, const std::string& strDest, IRenderObserver& observer)
 {
     for (const std::string* pPath : {&strSource, &strDest}) {
-        const size_t nLength = CodePageLength(*pPath);
-        if (nLength > MAX_PATH_BYTES)
-            return static_cast<int32_t>(
-                ReportError(observer, ERROR_PATH_TOO_LONG, *pPath + ": " + std::to_string(nLength) + " bytes"));
+        if (const uint32_t nId = CheckPathLength(*pPath, observer))
+            return static_cast<int32_t>(nId);
     }
     // The destination is made before the source is read, so a destination
     // that cannot be written is reported before anything wrong inside the source.
