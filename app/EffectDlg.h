@@ -61,8 +61,9 @@ public:
 
     QString m_strPath;
     bool m_bBypass = false;
-    // Where Play renders to: made once at start-up, empty when no file could
-    // be made there, which leaves only BYPASS to preview.
+    // Where Play renders to: made at start-up (and again should anything but
+    // the user's own file take its name), empty when no file could be made,
+    // which leaves only BYPASS to preview.
     QString m_strTempPath;
     CEffectArray m_effects;
     CWavePlayer m_player;
