@@ -36,8 +36,10 @@ constexpr CListedEffect g_aExpected[EFFECT_COUNT] = {
 std::string Joined(const CEffectInfo& info)
 {
     std::string strText(info.Text(0));
-    for (int32_t nLine = 1; nLine <= 3 && !info.Text(nLine).empty(); ++nLine)
-        strText += "\n" + std::string(info.Text(nLine));
+    for (int32_t nLine = 1; nLine <= 3 && !info.Text(nLine).empty(); ++nLine) {
+        strText += '\n';
+        strText += info.Text(nLine);
+    }
     return strText;
 }
 
