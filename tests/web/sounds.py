@@ -11,6 +11,8 @@ import tempfile
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 CLI = pathlib.Path(os.environ.get("KILNMOOR_CLI", ROOT / "build" / "kilnmoor-cli"))
+# The command line speaks as the page does: its fixed Japanese texts alone.
+JAPANESE = {**os.environ, "LC_ALL": "ja_JP.UTF-8"}
 
 
 def chunk(tag, payload):
@@ -101,8 +103,13 @@ class Cli:
         src = path / f"in{self.count}.wav"
         dst = path / f"out{self.count}.wav"
         src.write_bytes(source)
+        self.last_source = str(src)
         done = subprocess.run(
-            [str(CLI), "render", str(src), str(dst), "--quiet", *args], capture_output=True, text=True, check=False
+            [str(CLI), "render", str(src), str(dst), "--quiet", *args],
+            capture_output=True,
+            text=True,
+            check=False,
+            env=JAPANESE,
         )
         output = dst.read_bytes() if dst.exists() else None
         return done.returncode, output, done.stderr
@@ -116,19 +123,19 @@ class Cli:
         return output
 
     def error(self, source):
-        """The failure the command line reports for source, whose message
-        ends in a line that names the file: (id, text, the reason that line
-        gives after the file's name)."""
+        """The failure the command line reports for source: its fixed text,
+        then a line that names the file and the reason, and perhaps a hint
+        after that. Returns (id, text, the reason)."""
         status, _, stderr = self.run(source, "--effect", "overdrive")
         if status != 1 or not stderr.startswith("error "):
             raise AssertionError(f"kilnmoor-cli did not fail as expected: status {status}, {stderr!r}")
-        *lines, detail = stderr.rstrip("\n").split("\n")
-        head, _, text = "\n".join(lines).partition(": ")
-        path, _, reason = detail.partition(": ")
-        if not path.endswith(".wav"):
+        lines = stderr.rstrip("\n").split("\n")
+        named = [n for n, line in enumerate(lines) if line.startswith(self.last_source + ": ")]
+        if not named:
             raise AssertionError(f"kilnmoor-cli's message names no file: {stderr!r}")
-        return int(head.split()[1]), text, reason
+        head, _, text = "\n".join(lines[: named[0]]).partition(": ")
+        return int(head.split()[1]), text, lines[named[0]][len(self.last_source) + 2 :]
 
     def list(self):
-        done = subprocess.run([str(CLI), "list"], capture_output=True, text=True, check=True)
+        done = subprocess.run([str(CLI), "list"], capture_output=True, text=True, check=True, env=JAPANESE)
         return [line.split() for line in done.stdout.splitlines()]
