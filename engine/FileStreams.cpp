@@ -96,6 +96,20 @@ bool PatchAll(int nFd, const uint8_t* pData, size_t nSize, off_t nOffset)
     return true;
 }
 
+// Up to nSize bytes; 0 at the end or on a failure, whose errno goes to nError.
+size_t ReadSome(int nFd, uint8_t* pData, size_t nSize, int& nError)
+{
+    ssize_t nRead;
+    do
+        nRead = read(nFd, pData, nSize);
+    while (nRead < 0 && errno == EINTR);
+    if (nRead < 0) {
+        nError = errno;
+        return 0;
+    }
+    return static_cast<size_t>(nRead);
+}
+
 bool WriteAll(int nFd, const uint8_t* pData, size_t nSize)
 {
     while (nSize > 0) {
@@ -173,15 +187,7 @@ bool CFileSource::Open(const std::string& strPath)
 
 size_t CFileSource::Read(uint8_t* pData, size_t nSize)
 {
-    ssize_t nRead;
-    do
-        nRead = read(m_nFd, pData, nSize);
-    while (nRead < 0 && errno == EINTR);
-    if (nRead < 0) {
-        m_nError = errno;
-        return 0;
-    }
-    return static_cast<size_t>(nRead);
+    return ReadSome(m_nFd, pData, nSize, m_nError);
 }
 
 bool CFileSource::Seek(uint64_t nSize)
@@ -355,17 +361,7 @@ CDescriptorSource::CDescriptorSource(int nFd, std::string strName) : m_nFd(nFd),
 
 size_t CDescriptorSource::Read(uint8_t* pData, size_t nSize)
 {
-    if (m_bClosed)
-        return 0;
-    ssize_t nRead;
-    do
-        nRead = read(m_nFd, pData, nSize);
-    while (nRead < 0 && errno == EINTR);
-    if (nRead < 0) {
-        m_nError = errno;
-        return 0;
-    }
-    return static_cast<size_t>(nRead);
+    return m_bClosed ? 0 : ReadSome(m_nFd, pData, nSize, m_nError);
 }
 
 bool CDescriptorSource::Seek(uint64_t nSize)
