@@ -13,15 +13,16 @@
 
 const engine = createKilnmoorEngine();
 
-// How much of a file is read at a time.
-const WINDOW_BYTES = 4 * 1024 * 1024;
-
-// A source in memory.
+// A source in memory: the bytes a script handed over, or a chosen file. The
+// engine reads it from the start to the end once; the rendered file is
+// written over what it has read (see Sink).
 class BytesSource {
-    constructor(buffer) {
+    constructor(buffer, name = 'memory') {
         this.bytes = new Uint8Array(buffer);
         this.next = 0;
-        this.name = 'memory';
+        this.name = name;
+        // Why the file could not be read: 1 when it is gone, 2 when it cannot
+        // be read; 0 for a source that was read.
         this.failure = 0;
     }
 
@@ -44,102 +45,54 @@ class BytesSource {
     }
 }
 
-// A file, read a window at a time so that it is never whole in memory. A
-// file that cannot be read, or no longer, ends where it fails, and failure
-// says why: 1 for a file gone, 2 for one that cannot be read.
-class FileSource {
-    constructor(blob) {
-        this.blob = blob;
-        this.reader = new FileReaderSync();
-        this.window = new Uint8Array(0);
-        this.windowStart = 0;
-        this.next = 0;
-        this.name = blob instanceof File ? blob.name : 'memory';
-        this.failure = 0;
-    }
-
-    get size() {
-        return this.blob.size;
-    }
-
-    read(size) {
-        if (this.next < this.windowStart || this.next >= this.windowStart + this.window.length) {
-            const window = this.readWindow();
-            if (window === null) {
-                this.close();
-                return new Uint8Array(0);
-            }
-            this.window = window;
-            this.windowStart = this.next;
+// A chosen file, read whole: it is no larger than the rendered file, which
+// takes its place in memory. A file that cannot be read, or no longer as it
+// was chosen, is an empty source with the reason.
+function readFile(blob) {
+    const source = new BytesSource(new ArrayBuffer(0), blob instanceof File ? blob.name : 'memory');
+    try {
+        const buffer = new FileReaderSync().readAsArrayBuffer(blob);
+        if (buffer.byteLength < blob.size) {
+            source.failure = 1;
+        } else {
+            source.bytes = new Uint8Array(buffer);
         }
-        const offset = this.next - this.windowStart;
-        const chunk = this.window.subarray(offset, offset + size);
-        this.next += chunk.length;
-        return chunk;
+    } catch (error) {
+        source.failure = error.name === 'NotFoundError' ? 1 : 2;
     }
-
-    // The window from this.next on, or null with failure set.
-    readWindow() {
-        const wanted = Math.min(WINDOW_BYTES, this.size - this.next);
-        try {
-            const window = new Uint8Array(this.reader.readAsArrayBuffer(this.blob.slice(this.next, this.next + wanted)));
-            // A file deleted since it was chosen reads as empty, and may give
-            // its size as 0: reading that little whole is what fails then.
-            if (this.size === 0) {
-                this.reader.readAsArrayBuffer(this.blob);
-            }
-            if (window.length < wanted) {
-                this.failure = 1;
-                return null;
-            }
-            return window;
-        } catch (error) {
-            this.failure = error.name === 'NotFoundError' ? 1 : 2;
-            return null;
-        }
-    }
-
-    skip(size) {
-        this.next = Math.min(this.size, this.next + size);
-    }
-
-    close() {
-        this.next = this.size;
-        this.window = new Uint8Array(0);
-    }
+    return source;
 }
 
-// "RIFF", read as a big-endian number.
-const RIFF = 0x52494646;
-
-// The length of the file whose first bytes are chunk, as its RIFF header
-// gives it, or 0.
-function announcedLength(chunk) {
-    if (chunk.length < 8) {
-        return 0;
-    }
-    const header = new DataView(chunk.buffer, chunk.byteOffset, 8);
-    return header.getUint32(0) === RIFF ? header.getUint32(4, true) + 8 : 0;
-}
-
-// The destination, collected in one buffer. The engine's header gives the
-// length of the whole file, so the buffer is made once, at its size.
+// The rendered file, written over the source's bytes behind the engine's
+// reading of them: its header is never longer than the source's, and every
+// block is written after the block it comes from was read. So no second
+// buffer the size of the file is made, whose every page would be new memory
+// to the browser. Should the file ever reach past what has been read (a
+// source whose last chunk lacks its pad byte), it goes on in a buffer of its
+// own.
 class Sink {
-    constructor() {
-        this.bytes = new Uint8Array(0);
+    constructor(source) {
+        this.source = source;
+        this.bytes = source.bytes;
         this.length = 0;
         this.file = null;
     }
 
     write(chunk) {
-        if (this.length + chunk.length > this.bytes.length) {
-            const announced = this.length === 0 ? announcedLength(chunk) : 0;
-            const grown = new Uint8Array(Math.max(announced, this.bytes.length * 2, this.length + chunk.length));
-            grown.set(this.bytes.subarray(0, this.length));
-            this.bytes = grown;
+        const end = this.length + chunk.length;
+        if (this.source !== null && end > this.source.next) {
+            this.source = null;
+            this.moveTo(new Uint8Array(Math.max(this.bytes.length, end)));
+        } else if (end > this.bytes.length) {
+            this.moveTo(new Uint8Array(Math.max(this.bytes.length * 2, end)));
         }
         this.bytes.set(chunk, this.length);
-        this.length += chunk.length;
+        this.length = end;
+    }
+
+    moveTo(bytes) {
+        bytes.set(this.bytes.subarray(0, this.length));
+        this.bytes = bytes;
     }
 
     commit() {
@@ -165,8 +118,8 @@ self.onmessage = async ({ data: request }) => {
     try {
         module = await engine;
         const source =
-            request.source instanceof Blob ? new FileSource(request.source) : new BytesSource(request.source);
-        sink = new Sink();
+            request.source instanceof Blob ? readFile(request.source) : new BytesSource(request.source);
+        sink = new Sink(source);
         let permille = -1;
         module.kilnmoorSource = source;
         module.kilnmoorSink = sink;

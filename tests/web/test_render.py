@@ -122,6 +122,27 @@ class RenderTest(unittest.TestCase):
         )
         self.assertEqual(hashes, {f"{name} {effect}": expected for name in forms for effect in ("wow", "WoW", 7)})
 
+    def test_rendered_file_longer_or_shorter_than_its_source(self):
+        # The worker writes the file over the source's own bytes as it reads
+        # them: the written file must come out whole however its length
+        # compares with the source's.
+        plain = sounds.wave_file(sounds.pcm8(sounds.music(4001, 1, 8000, seed=3)), 1, 8000, 8)
+        sources = {
+            # odd data at the end of the file without its pad byte: one byte longer
+            "unpadded": plain[:-1],
+            "same length": sounds.stereo16(frames=3000),
+            # chunks the file does not keep, and bytes after the RIFF file
+            "shorter": self.sources["mono8"] + b"\0" * 100,
+        }
+        jobs, expected = [], {}
+        for name, data in sources.items():
+            for effect in ("wavefold", "chorus"):
+                key = f"{name} {effect}"
+                jobs.append([key, name, effect, [37, 64, 81]])
+                expected[key] = sounds.sha256(self.cli.render(data, effect, (37, 64, 81)))
+        self.assertEqual(len(self.cli.render(sources["unpadded"], "wavefold", (37, 64, 81))), len(plain))
+        self.assertEqual(self.render_in_page(sources, jobs), expected)
+
     def test_failures_are_the_command_lines(self):
         stereo = self.sources["stereo16"]
         fmt = sounds.chunk(b"fmt ", bytes.fromhex("0100 0100 401f0000 803e0000 0200 1000"))
