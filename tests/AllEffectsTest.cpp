@@ -207,6 +207,33 @@ TEST_P(AllEffects, BlocksAllocateNothing)
     EXPECT_EQ(nAllocations, 0);
 }
 
+TEST_P(AllEffects, FullScaleInputAtEverySliderEndKeepsItsArithmeticInRange)
+{
+    // Every conversion from floating point to an integer must meet a value
+    // that fits: the page compiles them to an instruction that agrees with
+    // the processor's only on those. The sanitizer build stops this test at
+    // the first that does not, and at any signed overflow.
+    std::vector<int32_t> signal;
+    uint32_t nNoise = 1;
+    for (int32_t i = 0; i < 12000; ++i) {
+        nNoise = nNoise * 1664525u + 1013904223u;
+        const int32_t nSquare = (i / (1 + i / 500)) % 2 ? 32767 : -32768;
+        const int32_t nEdge = (nNoise >> 31) ? 32767 : -32768;
+        signal.push_back(i < 6000 ? nSquare : nEdge);
+        signal.push_back(i < 6000 ? nEdge : static_cast<int32_t>(nNoise >> 16) - 32768);
+    }
+    constexpr int aLevels[] = {0, 1, 50, 99, 100};
+    for (const int n1 : aLevels) {
+        for (const int n2 : aLevels) {
+            for (const int n3 : aLevels) {
+                const std::unique_ptr<CEffect> pEffect = Create();
+                SetLevels(*pEffect, n1, n2, n3);
+                EXPECT_EQ(Render(*pEffect, signal, 2).size(), signal.size()) << n1 << "/" << n2 << "/" << n3;
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Catalogue, AllEffects, ::testing::Range<size_t>(0, EFFECT_COUNT), EffectName);
 
 TEST(AllEffectsTogether, RendersInParallelThreadsGiveTheirBytesAlone)
