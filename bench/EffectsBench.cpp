@@ -2,11 +2,11 @@
 // stereo signal of tones, noise and pauses, at the command line's default
 // slider positions.
 
+#include "bench/BenchSignal.h"
 #include "catalogue/Catalogue.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -17,19 +17,7 @@ constexpr size_t FRAMES = SAMPLE_RATE * 2;
 
 const std::vector<int32_t>& Signal()
 {
-    static const std::vector<int32_t> samples = [] {
-        std::vector<int32_t> stream;
-        uint32_t nNoise = 1;
-        for (size_t i = 0; i < FRAMES; ++i) {
-            nNoise = nNoise * 1664525u + 1013904223u;
-            const bool bPause = (i / 11025) % 4 == 3;
-            const double dNoise = static_cast<double>(nNoise >> 20) - 2048.0;
-            const double dTone = 12000.0 * std::sin(static_cast<double>(i) * 0.0627) + 4.0 * dNoise;
-            stream.push_back(bPause ? 0 : static_cast<int32_t>(dTone));
-            stream.push_back(bPause ? 0 : static_cast<int32_t>(dTone * 0.5));
-        }
-        return stream;
-    }();
+    static const std::vector<int32_t> samples = BenchSignal(FRAMES, 2);
     return samples;
 }
 

@@ -6,6 +6,7 @@
 // counts; processor time of the thread, so other programs running beside it
 // do not count).
 
+#include "bench/BenchSignal.h"
 #include "catalogue/Catalogue.h"
 
 #include <dlfcn.h>
@@ -13,7 +14,6 @@
 #include <lv2/core/lv2.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -30,21 +30,11 @@ constexpr int32_t SAMPLE_RATE = 44100;
 constexpr size_t FRAMES = SAMPLE_RATE * 10;
 constexpr uint32_t BLOCK_FRAMES = 512;
 
-// Tones, noise and pauses, as the effect benchmark plays them.
+// The effect benchmark's material, as 16-bit samples.
 std::vector<int16_t> Signal(uint32_t nChannels)
 {
-    std::vector<int16_t> samples;
-    uint32_t nNoise = 1;
-    for (size_t i = 0; i < FRAMES; ++i) {
-        nNoise = nNoise * 1664525u + 1013904223u;
-        const bool bPause = (i / 11025) % 4 == 3;
-        const double dNoise = static_cast<double>(nNoise >> 20) - 2048.0;
-        const double dTone = 12000.0 * std::sin(static_cast<double>(i) * 0.0627) + 4.0 * dNoise;
-        samples.push_back(bPause ? 0 : static_cast<int16_t>(dTone));
-        if (nChannels == 2)
-            samples.push_back(bPause ? 0 : static_cast<int16_t>(dTone * 0.5));
-    }
-    return samples;
+    const std::vector<int32_t> samples = BenchSignal(FRAMES, nChannels);
+    return {samples.begin(), samples.end()};
 }
 
 void WriteWav(const std::string& strPath, const std::vector<int16_t>& samples, uint32_t nChannels)

@@ -28,16 +28,6 @@ bool TailIsSilent(const std::vector<int32_t>& out, size_t nFrom)
     return std::all_of(out.begin() + static_cast<ptrdiff_t>(nFrom), out.end(), [](int32_t n) { return n == 0; });
 }
 
-std::vector<int32_t> Noise(size_t nSamples, uint32_t nSeed)
-{
-    std::vector<int32_t> samples;
-    for (size_t i = 0; i < nSamples; ++i) {
-        nSeed = nSeed * 1664525u + 1013904223u;
-        samples.push_back(static_cast<int32_t>(nSeed >> 16) - 32768);
-    }
-    return samples;
-}
-
 } // namespace
 
 TEST(BandPassFilter, FreqSliderSetsTheWindow)

@@ -13,16 +13,6 @@ namespace {
 constexpr size_t SETTLED = 632; // the filter is 633 samples long
 constexpr size_t CENTRE = 316;
 
-std::vector<int32_t> Noise(size_t nSamples, uint32_t nSeed)
-{
-    std::vector<int32_t> samples;
-    for (size_t i = 0; i < nSamples; ++i) {
-        nSeed = nSeed * 1664525u + 1013904223u;
-        samples.push_back(static_cast<int32_t>(nSeed >> 16) - 32768);
-    }
-    return samples;
-}
-
 } // namespace
 
 TEST(LowPassFilter, ConstantInputRisesToItsValueWithoutOvershoot)

@@ -82,6 +82,16 @@ Bytes PcmWav(const std::vector<int32_t>& samples, uint16_t nChannels, uint16_t n
                      Chunk("data", SampleBytes(samples, nBits))});
 }
 
+std::vector<int32_t> Noise(size_t nSamples, uint32_t nSeed)
+{
+    std::vector<int32_t> samples;
+    for (size_t i = 0; i < nSamples; ++i) {
+        nSeed = nSeed * 1664525u + 1013904223u;
+        samples.push_back(static_cast<int32_t>(nSeed >> 16) - 32768);
+    }
+    return samples;
+}
+
 std::vector<int32_t> SamplesOf(const Bytes& wav)
 {
     std::vector<int32_t> samples;

@@ -37,6 +37,9 @@ Bytes SampleBytes(const std::vector<int32_t>& samples, int nBits);
 Bytes PcmWav(const std::vector<int32_t>& samples, uint16_t nChannels = 1, uint16_t nBits = 16,
              uint32_t nSampleRate = 44100);
 
+// nSamples of full-scale white noise, the same for the same seed.
+std::vector<int32_t> Noise(size_t nSamples, uint32_t nSeed);
+
 // The samples of a WAV file that Kilnmoor wrote (44-byte header).
 std::vector<int32_t> SamplesOf(const Bytes& wav);
 
