@@ -323,7 +323,24 @@
         }
     }
 
+    // Whether the browser lays a slider out upright by its writing mode: an
+    // upright one with no size of its own is taller than wide. Browsers
+    // from before that (Chrome before 124, Safari before 17.4) take the older
+    // WebKit appearance instead.
+    function uprightSliders() {
+        const probe = document.createElement('input');
+        probe.type = 'range';
+        probe.style.cssText = 'writing-mode: vertical-lr; position: absolute; visibility: hidden';
+        document.body.append(probe);
+        const upright = probe.offsetHeight > probe.offsetWidth;
+        probe.remove();
+        return upright;
+    }
+
     function initDialog() {
+        if (!uprightSliders()) {
+            sliders.forEach((slider) => slider.style.setProperty('-webkit-appearance', 'slider-vertical'));
+        }
         catalogue.effects.forEach(({ name }, position) => controls.effect.add(new Option(name, String(position))));
         controls.effect.selectedIndex = 0;
         sliders.forEach((slider, index) => {

@@ -3,11 +3,12 @@
 // version box, with the control states of the desktop program.
 
 import assert from 'node:assert/strict';
-import { rmSync, unlinkSync, writeFileSync } from 'node:fs';
+import { readFileSync, rmSync, unlinkSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { after, before, beforeEach, describe, it } from 'node:test';
 import { IDLE, PLAYING, START, Dialog } from './dialog.mjs';
-import { BROWSERS, Cli, launch, mono8, silence, sleep, stereo16, temporaryFolder, waitFor, waveFile } from './harness.mjs';
+import { BROWSERS, Cli, PAGE, launch, mono8, silence, sleep, stereo16, temporaryFolder, waitFor, waveFile } from './harness.mjs';
 
 const SHORT_SECONDS = 26000 / 44100;
 
@@ -23,6 +24,23 @@ const files = {};
 for (const [name, data] of Object.entries(contents)) {
     files[name] = path.join(folder, name);
     writeFileSync(files[name], data);
+}
+
+// The page under a Content-Security-Policy that allows nothing it does not
+// need: no network, no eval; WebAssembly only where wasm is true.
+function pageUnderPolicy(wasm) {
+    const policy = [
+        "default-src 'none'",
+        `script-src 'unsafe-inline'${wasm ? " 'wasm-unsafe-eval'" : ''}`,
+        'worker-src blob:',
+        "style-src 'unsafe-inline'",
+        'img-src data:',
+    ].join('; ');
+    const html = readFileSync(PAGE, 'utf8').replace(
+        '<head>',
+        `<head>\n<meta http-equiv="Content-Security-Policy" content="${policy}">`,
+    );
+    return pathToFileURL(fileCopy(`policy-${wasm}.html`, html)).href;
 }
 
 function fileCopy(name, data) {
@@ -357,6 +375,53 @@ for (const name of BROWSERS) {
                 page.off('request', listener);
             }
             assert.deepEqual(requests, []);
+        });
+    });
+
+    describe(`the page in ${name} under a strict policy`, () => {
+        let session, page, dialog, cli;
+
+        before(async () => {
+            session = await launch(name);
+            page = session.page;
+            dialog = new Dialog(session);
+            cli = new Cli();
+        });
+        after(async () => {
+            await session?.close();
+            cli?.close();
+        });
+
+        it('renders, saves and plays', async () => {
+            await session.open(pageUnderPolicy(true));
+            await dialog.choose(files['voice.wav']);
+            await dialog.click('save');
+            const saved = await session.downloaded('voice-overdrive.wav');
+            assert.ok(saved.equals(cli.render(contents['voice.wav'], 'overdrive', [0, 100, 100])));
+            await dialog.click('play');
+            await dialog.waitForState(PLAYING);
+            await dialog.click('stop');
+            assert.equal(await dialog.message(), null);
+        });
+
+        it('says why nothing renders where WebAssembly is not allowed', async () => {
+            await session.open(pageUnderPolicy(false));
+            const { texts } = await dialog.catalogue();
+            await dialog.choose(files['voice.wav']);
+            await dialog.click('save');
+            const { text, detail } = await dialog.waitForMessage();
+            assert.equal(text, texts.noWebAssembly);
+            assert.notEqual(detail, '');
+            await dialog.closeMessage();
+            assert.deepEqual(await dialog.state(), IDLE);
+            const rejection = await page.evaluate(() => Kilnmoor.render(new Uint8Array(44), 'wow').catch((error) => error));
+            assert.equal(rejection.id, 1001);
+            assert.equal(rejection.text, texts.noWebAssembly);
+            // BYPASS plays all the same: the browser reads the file.
+            await dialog.click('bypass');
+            await dialog.click('play');
+            await dialog.waitForState(PLAYING);
+            await dialog.click('stop');
         });
     });
 
