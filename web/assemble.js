@@ -49,7 +49,7 @@ async function main() {
         'engine.wasm': wasmBinary.toString('base64'),
         engine: checkScriptText('the engine', fs.readFileSync(enginePath, 'utf8')),
         'worker.js': checkScriptText('worker.js', read('web', 'worker.js')),
-        'page.js': [
+        'page-scripts': [
             "(() => {\n'use strict';",
             ...PAGE_SCRIPTS.map((name) => checkScriptText(name, read('web', name))),
             '})();',

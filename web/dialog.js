@@ -59,6 +59,8 @@
     // effect and the levels, so that ▶ again with nothing changed plays it
     // without rendering it again.
     let fileNumber = 0;
+    // The effect whose labels and help the sliders show.
+    let shownEffect = 0;
     let messages = Promise.resolve();
 
     // Enters a state: every control enabled as the table says, and the
@@ -114,13 +116,13 @@
     // Each slider says its level, as the command line takes it, and what
     // moving it does.
     function setSliderTip(index) {
-        const effect = catalogue.effects[Number(controls.effect.value)];
-        const help = effect?.help[index] ?? '';
+        const help = catalogue.effects[shownEffect].help[index];
         const level = String(levelOf(sliders[index]));
         sliders[index].title = help === '' ? level : `${level}${texts.levelHelpSeparator}${help}`;
     }
 
     function setLabels(position) {
+        shownEffect = position;
         catalogue.effects[position].labels.forEach((label, index) => {
             labels[index].value = label;
             sliders[index].setAttribute('aria-label', label || texts.sliderPlaces[index]);
