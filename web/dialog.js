@@ -435,6 +435,18 @@
         fitWindow();
         window.addEventListener('resize', fitWindow);
 
+        // The sound output is started at the user's first touch of the page,
+        // 「ファイル...」 say, so that ▶ finds it ready: a browser's first
+        // output can take a second or more to open, in which Chromium holds
+        // the page and Firefox starts its sound service.
+        const warmUp = () => {
+            document.removeEventListener('pointerdown', warmUp, true);
+            document.removeEventListener('keydown', warmUp, true);
+            player.wake();
+        };
+        document.addEventListener('pointerdown', warmUp, true);
+        document.addEventListener('keydown', warmUp, true);
+
         // The engine is made ready while the user picks a file.
         worker.start();
     }
