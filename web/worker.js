@@ -143,13 +143,6 @@ class InPlaceSink {
     }
 }
 
-// Gives a piece's memory back at once, where the browser can, rather than at
-// the next collection of garbage, which a loop making Blobs may not bring
-// about before the whole file has been copied.
-function release(piece) {
-    piece.buffer.transfer?.(0);
-}
-
 // A file as pieces of memory, or as a Blob, read by position.
 class PieceStore {
     constructor(pieces, size) {
@@ -169,16 +162,24 @@ class PieceStore {
         return out;
     }
 
-    // The file as a Blob, made a piece at a time, each piece let go once it
-    // is in: the file is never twice in memory.
+    // The file as a Blob, made through a stream a piece at a time, each
+    // piece let go once it is in: Chromium and Firefox both keep a large
+    // Blob made so on disk, so the file is never twice in memory, neither
+    // now nor while the browser copies it into a download.
     toBlob() {
-        const parts = [];
-        for (let n = 0; n < this.pieces.length; ++n) {
-            parts.push(new Blob([this.pieces[n].subarray(0, Math.min(PIECE_BYTES, this.size - n * PIECE_BYTES))]));
-            release(this.pieces[n]);
-            this.pieces[n] = null;
-        }
-        return new Blob(parts, { type: 'audio/wav' });
+        let next = 0;
+        const stream = new ReadableStream({
+            pull: (controller) => {
+                if (next === this.pieces.length) {
+                    controller.close();
+                    return;
+                }
+                const piece = this.pieces[next].subarray(0, Math.min(PIECE_BYTES, this.size - next * PIECE_BYTES));
+                this.pieces[next++] = null;
+                controller.enqueue(piece);
+            },
+        });
+        return new Response(stream, { headers: { 'Content-Type': 'audio/wav' } }).blob();
     }
 }
 
@@ -201,7 +202,7 @@ class BlobStore {
     }
 
     toBlob() {
-        return this.blob;
+        return Promise.resolve(this.blob);
     }
 }
 
@@ -247,14 +248,11 @@ class StoreSource {
     }
 }
 
-// The dialog's destination: the rendered file in pieces, kept to be played,
-// or each piece made part of a Blob as soon as it is full, for a download.
+// The dialog's destination: the rendered file in pieces, kept to be played
+// again or saved.
 class PieceSink {
-    constructor(asBlob) {
-        this.asBlob = asBlob;
+    constructor() {
         this.pieces = [];
-        this.parts = [];
-        this.piece = null;
         this.length = 0;
         this.store = null;
     }
@@ -263,41 +261,21 @@ class PieceSink {
         for (let done = 0; done < chunk.length; ) {
             const offset = this.length % PIECE_BYTES;
             if (offset === 0) {
-                this.piece = new Uint8Array(PIECE_BYTES);
-                this.pieces.push(this.piece);
+                this.pieces.push(new Uint8Array(PIECE_BYTES));
             }
             const part = chunk.subarray(done, done + PIECE_BYTES - offset);
-            this.piece.set(part, offset);
+            this.pieces[this.pieces.length - 1].set(part, offset);
             done += part.length;
             this.length += part.length;
-            if (this.asBlob && this.length % PIECE_BYTES === 0) {
-                this.partFull();
-            }
         }
-    }
-
-    partFull() {
-        const last = this.pieces.length - 1;
-        const end = this.length - last * PIECE_BYTES;
-        this.parts.push(new Blob([this.pieces[last].subarray(0, end)]));
-        release(this.pieces[last]);
-        this.pieces[last] = null;
     }
 
     commit() {
-        if (!this.asBlob) {
-            this.store = new PieceStore(this.pieces, this.length);
-            return;
-        }
-        if (this.length % PIECE_BYTES !== 0) {
-            this.partFull();
-        }
-        this.store = new BlobStore(new Blob(this.parts, { type: 'audio/wav' }));
+        this.store = new PieceStore(this.pieces, this.length);
     }
 
     discard() {
         this.pieces = [];
-        this.parts = [];
         this.store = null;
     }
 }
@@ -354,7 +332,7 @@ function readWave(module, ticket, store, name) {
 let lastRender = null;
 let playing = null;
 
-function prepare(module, request) {
+async function prepare(module, request) {
     const { ticket, file, size, effect, levels, key, save } = request;
     let store;
     if (effect === null) {
@@ -364,8 +342,9 @@ function prepare(module, request) {
             // Only one render is kept: the last one goes before a new one
             // takes its place in memory.
             lastRender = playing = null;
-            const sink = new PieceSink(save);
-            const answer = render(module, ticket, new StoreSource(new BlobStore(file, size), file.name), sink, effect, levels);
+            const sink = new PieceSink();
+            const source = new StoreSource(new BlobStore(file, size), file.name);
+            const answer = render(module, ticket, source, sink, effect, levels);
             if (answer.result !== 0) {
                 return answer;
             }
@@ -374,7 +353,7 @@ function prepare(module, request) {
         store = lastRender.store;
     }
     if (save) {
-        const blob = store.toBlob();
+        const blob = await store.toBlob();
         // The pieces are in the Blob now; so is the render kept.
         lastRender.store = new BlobStore(blob);
         playing = null;
@@ -448,7 +427,7 @@ self.onmessage = async ({ data: request }) => {
         if (request.kind === 'render') {
             renderForScript(module, request);
         } else if (request.kind === 'prepare') {
-            const answer = prepare(module, request);
+            const answer = await prepare(module, request);
             reply({ ticket, ...answer });
         } else if (request.kind === 'samples') {
             const channels = playing === null ? [] : samples(request);
