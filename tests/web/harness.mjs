@@ -12,7 +12,7 @@ import puppeteer from 'puppeteer-core';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 export const PAGE = process.env.KILNMOOR_PAGE ?? path.join(ROOT, 'build-web', 'kilnmoor.html');
-export const CLI = process.env.KILNMOOR_CLI ?? path.join(ROOT, 'build', 'kilnmoor-cli');
+const CLI = process.env.KILNMOOR_CLI ?? path.join(ROOT, 'build', 'kilnmoor-cli');
 // Which browsers the tests run in: both unless KILNMOOR_BROWSERS names some.
 export const BROWSERS = (process.env.KILNMOOR_BROWSERS ?? 'chromium,firefox').split(',').filter(Boolean);
 
@@ -286,7 +286,7 @@ export function music(frames, channels, rate, seed) {
     return out;
 }
 
-export const pcm16 = (values) => values.map((value) => Math.max(-32768, Math.min(32767, Math.trunc(value * 32767))));
+const pcm16 = (values) => values.map((value) => Math.max(-32768, Math.min(32767, Math.trunc(value * 32767))));
 export const pcm8 = (values) => values.map((value) => Math.max(0, Math.min(255, 128 + Math.trunc(value * 127))));
 
 export function stereo16(frames = 26000, rate = 44100) {
@@ -383,17 +383,4 @@ export class Cli {
             .filter(Boolean)
             .map((line) => line.trim().split(/\s+/));
     }
-}
-
-// Runs body, the text of an async function of args, in the page and returns
-// its result.
-export function runInPage(page, body, ...args) {
-    return page.evaluate(
-        (text, values) => {
-            const run = new Function('args', `return (async () => { ${text} })();`);
-            return run(values);
-        },
-        body,
-        args,
-    );
 }
