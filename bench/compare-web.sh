@@ -27,7 +27,7 @@
 #    multiple of the file's size. Expect no stall over 200 ms and at most
 #    twice the file's size. Before choosing the file the benchmark clicks the
 #    page once, as a user's click on 「ファイル...」 does, which starts the
-#    sound output.
+#    sound output. MINUTES 0 skips this part.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/common.sh"
@@ -55,7 +55,7 @@ if [ ! -S "${XDG_RUNTIME_DIR:-/nonexistent}/pulse/native" ]; then
 fi
 
 short=$([ "$rounds" -gt 0 ] && signal 10 || true)
-long=$(signal "$long_minutes")
+long=$([ "$long_minutes" -gt 0 ] && signal "$long_minutes" || true)
 node --input-type=module - "$root" "$KILNMOOR_BUILD/kilnmoor-cli" "$short" "$long" "$data/out.wav" "$rounds" <<'JS'
 import { spawnSync } from 'node:child_process';
 import { statSync } from 'node:fs';
@@ -265,7 +265,7 @@ if (rounds > 0) {
     console.log();
 }
 const mib = (bytes) => (bytes / 2 ** 20).toFixed(0);
-for (const browser of ['chromium', 'firefox']) {
+for (const browser of long ? ['chromium', 'firefox'] : []) {
     const { size, play, again, save } = await dialogFigures(browser);
     console.log(`${browser}, ${long.split('/').pop()} (${mib(size)} MiB):`);
     console.log(
