@@ -50,7 +50,6 @@ constexpr int PROGRESS_INTERVAL_MS = 100;
 constexpr int PROGRESS_STEPS = 1000;
 
 const char* const SOUND_FILE_FILTER = "ｻｳﾝﾄﾞﾌｧｲﾙ(*.wav)";
-const char* const MSG_NO_EFFECT = "「効果の種類」が選択されていません。";
 const char* const MSG_NO_OVERWRITE = "m(__)m:入力ファイルの上書きには対応していません。";
 const char* const MSG_NO_TEMP_FILE = "一時ファイルを作成できないため、効果をかけた試聴はできません。"
                                      "BYPASS での試聴と保存はできます。\n"
@@ -98,6 +97,16 @@ public:
 };
 
 // The local files a drag carries.
+// A slider's tool tip: its level, 0 at the bottom to 100 at the top as the
+// command line takes it, and what moving it does.
+void SetSliderTip(QSlider* pSlider, const CSliderInfo& info)
+{
+    QString strTip = QString::number(pSlider->value());
+    if (!info.strHelp.empty())
+        strTip += QString::fromUtf8(TEXT_LEVEL_HELP_SEPARATOR) + FromEngine(info.strHelp);
+    pSlider->setToolTip(strTip);
+}
+
 QStringList LocalFiles(const QMimeData* pMimeData)
 {
     QStringList astrPaths;
@@ -209,6 +218,14 @@ void CEffectDlg::CreateControls()
     connect(m_buttonStop, &QPushButton::clicked, this, &CEffectDlg::OnButtonStop);
     connect(m_comboEffect, &QComboBox::activated, this, &CEffectDlg::OnSelchangeComboEffect);
     connect(m_buttonOK, &QPushButton::clicked, this, &CEffectDlg::OnOK);
+    CSliderCtrl* const apSliders[] = {m_sliderParam1, m_sliderParam2, m_sliderParam3};
+    for (size_t nSlider = 0; nSlider < std::size(apSliders); ++nSlider) {
+        connect(apSliders[nSlider], &QSlider::valueChanged, this, [this, pSlider = apSliders[nSlider], nSlider] {
+            const int64_t nSlot = m_comboEffect->currentData().toLongLong();
+            if (nSlot >= 0 && static_cast<size_t>(nSlot) < m_catalogue.size())
+                SetSliderTip(pSlider, m_catalogue[static_cast<size_t>(nSlot)].aSliders[nSlider]);
+        });
+    }
 }
 
 void CEffectDlg::OnInitDialog(const std::array<CEffectInfo, EFFECT_COUNT>& catalogue)
@@ -437,7 +454,7 @@ CEffect* CEffectDlg::SelectedEffect(size_t* pSlot)
     const int64_t nItemData = nIndex < 0 ? -1 : m_comboEffect->itemData(nIndex).toLongLong();
     CEffect* pEffect = m_effects.Lookup(nItemData);
     if (pEffect == nullptr)
-        AppMessageBox(this, QString::fromUtf8(MSG_NO_EFFECT));
+        AppMessageBox(this, QString::fromUtf8(TEXT_NO_EFFECT));
     else if (pSlot != nullptr)
         *pSlot = static_cast<size_t>(nItemData);
     return pEffect;
@@ -446,8 +463,11 @@ CEffect* CEffectDlg::SelectedEffect(size_t* pSlot)
 void CEffectDlg::SetLabels(const CEffectInfo& info)
 {
     QLineEdit* const apLabels[] = {m_editLabel1, m_editLabel2, m_editLabel3};
-    for (int32_t nLine = 1; nLine <= 3; ++nLine)
+    CSliderCtrl* const apSliders[] = {m_sliderParam1, m_sliderParam2, m_sliderParam3};
+    for (int32_t nLine = 1; nLine <= 3; ++nLine) {
         apLabels[nLine - 1]->setText(FromEngine(info.Text(nLine)));
+        SetSliderTip(apSliders[nLine - 1], info.aSliders[static_cast<size_t>(nLine - 1)]);
+    }
 }
 
 std::optional<int32_t> CEffectDlg::Render(const QString& strDest)

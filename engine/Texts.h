@@ -27,3 +27,12 @@ std::string ErrorText(uint32_t nId);
 
 // The symbolic name of a multimedia file I/O code (257 to 272), or nullptr.
 const char* MmioErrorName(uint32_t nId);
+
+// Messages of the effect dialog, which the desktop program and the page both
+// show: no effect selected for a render, and why a preview cannot play.
+inline constexpr char TEXT_NO_EFFECT[] = "「効果の種類」が選択されていません。";
+inline constexpr char TEXT_UNDEFINED_ERROR[] = "未定義のエラーです";
+inline constexpr char TEXT_NO_SOUND_OUTPUT[] = "音声の出力先がないため、再生できません。";
+inline constexpr char TEXT_CANNOT_PLAY[] = "このファイルは再生できません。";
+// A slider's tool tip is its level, then this, then the slider's help line.
+inline constexpr char TEXT_LEVEL_HELP_SEPARATOR[] = "：";

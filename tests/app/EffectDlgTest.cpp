@@ -326,6 +326,33 @@ private Q_SLOTS:
         }
     }
 
+    // Each slider's tool tip: its level as the command line takes it, and
+    // the catalogue's help line, following the slider and the effect.
+    void SliderToolTips()
+    {
+        auto pDlg = MakeDialog(EffectCatalogue());
+        QVERIFY(pDlg);
+        CTestDlg& dlg = *pDlg;
+        const auto tip = [](int nLevel, std::string_view strHelp) {
+            QString strTip = QString::number(nLevel);
+            if (!strHelp.empty())
+                strTip += QString::fromUtf8(TEXT_LEVEL_HELP_SEPARATOR)
+                    + QString::fromUtf8(strHelp.data(), static_cast<qsizetype>(strHelp.size()));
+            return strTip;
+        };
+        const CEffectInfo& overdrive = EffectCatalogue()[0];
+        QCOMPARE(dlg.m_sliderParam1->toolTip(), tip(0, overdrive.aSliders[0].strHelp));
+        QCOMPARE(dlg.m_sliderParam2->toolTip(), tip(100, overdrive.aSliders[1].strHelp));
+        QCOMPARE(dlg.m_sliderParam3->toolTip(), QStringLiteral("100"));
+        dlg.m_sliderParam1->SetPos(20);
+        QCOMPARE(dlg.m_sliderParam1->toolTip(), tip(80, overdrive.aSliders[0].strHelp));
+        dlg.m_comboEffect->setCurrentIndex(7);
+        Q_EMIT dlg.m_comboEffect->activated(7);
+        const CEffectInfo& wow = EffectCatalogue()[7];
+        QCOMPARE(dlg.m_sliderParam1->toolTip(), tip(80, wow.aSliders[0].strHelp));
+        QCOMPARE(dlg.m_sliderParam3->toolTip(), tip(100, wow.aSliders[2].strHelp));
+    }
+
     void SelectingAnEffectSetsTheLabels()
     {
         auto pDlg = MakeDialog(EffectCatalogue());
