@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 // The JavaScript half of each stream lives on the module object that the
@@ -27,6 +28,9 @@ EM_JS(size_t, PageSourceRead, (uint8_t * pData, size_t nSize), {
 EM_JS(void, PageSourceSkip, (double dSize), { Module.kilnmoorSource.skip(dSize); });
 
 EM_JS(void, PageSourceClose, (), { Module.kilnmoorSource.close(); });
+
+// The source's bytes: the page holds the whole file.
+EM_JS(double, PageSourceLength, (), { return Module.kilnmoorSource.size; });
 
 // Why the last read failed: 0 when none did, 1 for a file that is gone, 2
 // for one that cannot be read.
@@ -62,6 +66,7 @@ public:
         return true;
     }
     void Close() override { PageSourceClose(); }
+    std::optional<uint64_t> Length() const override { return static_cast<uint64_t>(PageSourceLength()); }
     std::string Name() const override { return m_strName; }
     int LastError() const override
     {
