@@ -8,6 +8,7 @@
 #include "app/SliderCtrl.h"
 #include "app/ToggleButton.h"
 #include "engine/Render.h"
+#include "engine/SameFile.h"
 #include "engine/Texts.h"
 
 #include <QAction>
@@ -17,7 +18,6 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -50,7 +50,6 @@ constexpr int PROGRESS_INTERVAL_MS = 100;
 constexpr int PROGRESS_STEPS = 1000;
 
 const char* const SOUND_FILE_FILTER = "ｻｳﾝﾄﾞﾌｧｲﾙ(*.wav)";
-const char* const MSG_NO_OVERWRITE = "m(__)m:入力ファイルの上書きには対応していません。";
 const char* const MSG_NO_TEMP_FILE = "一時ファイルを作成できないため、効果をかけた試聴はできません。"
                                      "BYPASS での試聴と保存はできます。\n"
                                      "一時フォルダ（TMPDIR、なければ /tmp）を確認してください。";
@@ -307,6 +306,8 @@ bool CEffectDlg::MakeTempPath()
     if (!strDir.isEmpty()) {
         QTemporaryFile file(QDir(strDir).filePath(QString::fromUtf8(TEMP_FILE_TEMPLATE)));
         file.setAutoRemove(false);
+        // No signal comes between making the file and recording it.
+        const CSignalHold hold;
         if (file.open()) {
             m_strTempPath = file.fileName();
             m_tempFileOnSignal.Reset(ToEnginePath(m_strTempPath));
@@ -537,14 +538,11 @@ void CEffectDlg::CancelRender()
     m_pRender->Wait();
 }
 
-// The same file under another spelling (a relative path, a symbolic link)
-// counts as the source too: the render would replace it.
+// The same file under another spelling (a relative path, a symbolic link, a
+// hard link) counts as the source too: the render would replace it.
 bool CEffectDlg::IsSourceFile(const QString& strPath) const
 {
-    if (strPath == m_strPath)
-        return true;
-    const QString strCanonical = QFileInfo(strPath).canonicalFilePath();
-    return !strCanonical.isEmpty() && strCanonical == QFileInfo(m_strPath).canonicalFilePath();
+    return strPath == m_strPath || IsSameFile(ToEnginePath(strPath), ToEnginePath(m_strPath));
 }
 
 void CEffectDlg::OnButtonSave()
@@ -553,7 +551,7 @@ void CEffectDlg::OnButtonSave()
     if (strDest.isEmpty())
         return;
     if (IsSourceFile(strDest)) {
-        AppMessageBox(this, QString::fromUtf8(MSG_NO_OVERWRITE));
+        AppMessageBox(this, FromEngine(ErrorText(ERROR_SAME_FILE)));
         return;
     }
     Render(strDest);

@@ -18,6 +18,8 @@ constexpr uint32_t ERROR_PATH_TOO_LONG = 1005;
 constexpr uint32_t ERROR_OUT_OF_MEMORY = 1006;
 // The destination's RIFF size would not fit in its 32 bits.
 constexpr uint32_t ERROR_DATA_TOO_LARGE = 1007;
+// The destination is the source, under whatever name.
+constexpr uint32_t ERROR_SAME_FILE = 1008;
 
 // The entry with number nId, or nullptr when the table has none.
 const char* FindText(uint32_t nId);

@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 // The JavaScript half of each stream lives on the module object that the
@@ -30,6 +31,9 @@ EM_JS(size_t, PageSourceRead, (uint8_t * pData, size_t nSize), {
 EM_JS(void, PageSourceSkip, (double dSize), { Module.kilnmoorSource.skip(dSize); });
 
 EM_JS(void, PageSourceClose, (), { Module.kilnmoorSource.close(); });
+
+// The source's bytes: the page holds the whole file.
+EM_JS(double, PageSourceLength, (), { return Module.kilnmoorSource.size; });
 
 // Why the last read failed: 0 when none did, 1 for a file that is gone, 2
 // for one that cannot be read.
@@ -74,6 +78,7 @@ public:
         return true;
     }
     void Close() override { PageSourceClose(); }
+    std::optional<uint64_t> Length() const override { return static_cast<uint64_t>(PageSourceLength()); }
     std::string Name() const override { return m_strName; }
     int LastError() const override
     {

@@ -25,6 +25,7 @@
 #include <cmath>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kilnmoor::apptest;
 
@@ -489,15 +490,18 @@ private Q_SLOTS:
         const QString strSource = dlg.m_strPath;
         const QByteArray original = ReadBytes(strSource);
         QVERIFY(QFile::link(strSource, Path(QStringLiteral("link.wav"))));
+        QCOMPARE(link(QFile::encodeName(strSource).constData(), QFile::encodeName(Path(QStringLiteral("hard.wav"))).constData()),
+                 0);
         const QString strOld = QDir::currentPath();
         QVERIFY(QDir::setCurrent(m_dir.path()));
 
         const QStringList astrSameFile = {strSource, Path(QStringLiteral("./demo.wav")), Path(QStringLiteral("link.wav")),
-                                          QStringLiteral("demo.wav")};
+                                          QStringLiteral("demo.wav"), Path(QStringLiteral("hard.wav"))};
         for (const QString& strTarget : astrSameFile) {
             dlg.m_astrSaveAnswers = {strTarget};
             dlg.m_buttonSave->click();
             QCOMPARE(watcher.m_boxes.back().strText, MSG_NO_OVERWRITE);
+            QCOMPARE(watcher.m_boxes.back().strDetail, QString());
         }
         QCOMPARE(watcher.m_boxes.size(), size_t(astrSameFile.size()));
         QCOMPARE(ReadBytes(strSource), original);
