@@ -1,6 +1,7 @@
 #include "app/EffectDlg.h"
 
 #include "app/AboutDlg.h"
+#include "app/AppTexts.h"
 #include "app/Artwork.h"
 #include "app/DialogUnits.h"
 #include "app/MessageBox.h"
@@ -13,7 +14,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -26,18 +26,11 @@
 #include <QProgressBar>
 #include <QProxyStyle>
 #include <QPushButton>
-#include <QTemporaryFile>
 #include <QUrl>
 
 #include <algorithm>
-#include <cerrno>
 #include <memory>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -49,11 +42,32 @@ constexpr int PROGRESS_DELAY_MS = 500;
 constexpr int PROGRESS_INTERVAL_MS = 100;
 constexpr int PROGRESS_STEPS = 1000;
 
-const char* const SOUND_FILE_FILTER = "ｻｳﾝﾄﾞﾌｧｲﾙ(*.wav)";
-const char* const MSG_NO_TEMP_FILE = "一時ファイルを作成できないため、効果をかけた試聴はできません。"
-                                     "BYPASS での試聴と保存はできます。\n"
-                                     "一時フォルダ（TMPDIR、なければ /tmp）を確認してください。";
-const char* const TEMP_FILE_TEMPLATE = "~kwXXXXXX.wav";
+// What each state enables; "終了" always is. Play, the sliders and Save
+// need a file; the list and BYPASS are free as the dialog starts, but not
+// once the path has been emptied. While a preview plays only Stop works,
+// unless another file is dropped meanwhile: then it can be saved or played
+// while the preview goes on.
+struct CStateControls {
+    EDlgState state;
+    bool bPlay;
+    bool bStop;
+    bool bFile; // the File button and the path
+    bool bSliders;
+    bool bBypass;
+    bool bSave;
+    bool bList;
+    bool bAbout; // a modal box would hold a render's end back
+};
+
+constexpr CStateControls STATE_CONTROLS[] = {
+    //                          Play   Stop   File   Sliders BYPASS Save   List   About
+    {EDlgState::Start,          false, false, true,  false,  true,  false, true,  true},
+    {EDlgState::NoFile,         false, false, true,  false,  false, false, false, true},
+    {EDlgState::Idle,           true,  false, true,  true,   true,  true,  true,  true},
+    {EDlgState::Playing,        false, true,  false, false,  false, false, false, true},
+    {EDlgState::PlayingNewFile, true,  true,  false, true,   true,  true,  true,  true},
+    {EDlgState::Rendering,      false, false, false, false,  false, false, false, false},
+};
 
 QString FromEngine(std::string_view strText)
 {
@@ -95,7 +109,6 @@ public:
     }
 };
 
-// The local files a drag carries.
 // A slider's tool tip: its level, 0 at the bottom to 100 at the top as the
 // command line takes it, and what moving it does.
 void SetSliderTip(QSlider* pSlider, const CSliderInfo& info)
@@ -106,6 +119,7 @@ void SetSliderTip(QSlider* pSlider, const CSliderInfo& info)
     pSlider->setToolTip(strTip);
 }
 
+// The local files a drag carries.
 QStringList LocalFiles(const QMimeData* pMimeData)
 {
     QStringList astrPaths;
@@ -152,11 +166,9 @@ void CEffectDlg::CreateControls()
 
     m_buttonStop = new QPushButton(this);
     m_buttonStop->setGeometry(units.Rect(201, 92, 22, 25));
-    m_buttonStop->setEnabled(false);
 
     m_buttonPlay = new QPushButton(this);
     m_buttonPlay->setGeometry(units.Rect(173, 92, 22, 25));
-    m_buttonPlay->setEnabled(false);
 
     m_buttonFile = new QPushButton(QStringLiteral("ファイル..."), this);
     m_buttonFile->setGeometry(units.Rect(7, 7, 42, 17));
@@ -168,18 +180,15 @@ void CEffectDlg::CreateControls()
 
     m_sliderParam1 = new CSliderCtrl(this);
     m_sliderParam1->setGeometry(units.Rect(7, 57, 22, 106));
-    m_sliderParam1->setEnabled(false);
 
     m_sliderParam2 = new CSliderCtrl(this);
     m_sliderParam2->setGeometry(units.Rect(61, 57, 23, 106));
-    m_sliderParam2->setEnabled(false);
 
     m_checkBypass = new CToggleButton(QStringLiteral("BYPASS"), this);
     m_checkBypass->setGeometry(units.Rect(194, 61, 29, 14));
 
     m_buttonSave = new QPushButton(QStringLiteral("保存..."), this);
     m_buttonSave->setGeometry(units.Rect(173, 135, 50, 18));
-    m_buttonSave->setEnabled(false);
 
     QLabel* pStaticEffect = new QLabel(QStringLiteral("効果の種類："), this);
     pStaticEffect->setGeometry(units.Rect(7, 34, 39, 8));
@@ -192,7 +201,6 @@ void CEffectDlg::CreateControls()
 
     m_sliderParam3 = new CSliderCtrl(this);
     m_sliderParam3->setGeometry(units.Rect(118, 57, 23, 106));
-    m_sliderParam3->setEnabled(false);
 
     m_editLabel1 = CreateLabelField(this);
     m_editLabel1->setGeometry(units.Rect(7, 163, 51, 13));
@@ -290,63 +298,16 @@ void CEffectDlg::OnInitDialog(const std::array<CEffectInfo, EFFECT_COUNT>& catal
     m_sliderParam3->SetTicFreq(SLIDER_TICKS);
     m_sliderParam3->SetPos(0);
 
-    if (!MakeTempPath())
+    ApplyState(EDlgState::Start);
+    // Without it, BYPASS still previews; the user hears why once the window
+    // is up, and again from Play.
+    if (!m_tempFile.Make())
         m_bTempFileMessagePending = true;
-}
-
-// A unique name in the user's temporary folder. The file made for it stays,
-// empty, until the first render replaces it: a name given up in a folder
-// that everyone writes to could be taken by someone else before the render.
-// Without it, BYPASS still previews; the user hears why once the window is
-// up, and again from Play.
-bool CEffectDlg::MakeTempPath()
-{
-    // Empty when the folder does not exist.
-    const QString strDir = QDir::tempPath();
-    if (!strDir.isEmpty()) {
-        QTemporaryFile file(QDir(strDir).filePath(QString::fromUtf8(TEMP_FILE_TEMPLATE)));
-        file.setAutoRemove(false);
-        // No signal comes between making the file and recording it.
-        const CSignalHold hold;
-        if (file.open()) {
-            m_strTempPath = file.fileName();
-            m_tempFileOnSignal.Reset(ToEnginePath(m_strTempPath));
-            return true;
-        }
-        m_strTempFileError = strDir + QStringLiteral(": ") + file.errorString();
-    } else {
-        m_strTempFileError = qEnvironmentVariable("TMPDIR", QStringLiteral("/tmp")) + QStringLiteral(": ")
-                             + QString::fromLocal8Bit(std::strerror(ENOENT));
-    }
-    return false;
-}
-
-// Made private at start-up, the file keeps its mode through every render,
-// and in a temporary folder only its owner may remove it. Should it have
-// gone meanwhile (a cleaner of the folder), it is made private again rather
-// than left to the render to create with the usual mode; should something
-// else have taken its name, such as a link another user placed there to
-// have the render write where the link points, the preview moves to a new
-// file. Returns false, with the reason kept, when no file can be had.
-bool CEffectDlg::KeepTempFile()
-{
-    const std::string strPath = ToEnginePath(m_strTempPath);
-    struct stat status {};
-    if (lstat(strPath.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == geteuid())
-        return true;
-    const int nFile = ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (nFile >= 0) {
-        ::close(nFile);
-        return true;
-    }
-    m_tempFileOnSignal.Reset();
-    m_strTempPath.clear();
-    return MakeTempPath();
 }
 
 void CEffectDlg::ShowTempFileMessage()
 {
-    AppMessageBox(this, QString::fromUtf8(MSG_NO_TEMP_FILE), m_strTempFileError);
+    AppMessageBox(this, QString::fromUtf8(APP_TEXT_NO_TEMP_FILE), m_tempFile.Error());
 }
 
 void CEffectDlg::showEvent(QShowEvent* pEvent)
@@ -372,28 +333,32 @@ void CEffectDlg::UpdateData(bool bSaveAndValidate)
     m_checkBypass->setChecked(m_bBypass);
 }
 
-void CEffectDlg::EnableWorkingGroup(bool bEnable)
+void CEffectDlg::ApplyState(EDlgState state)
 {
-    m_buttonPlay->setEnabled(bEnable);
-    for (QWidget* pControl : std::initializer_list<QWidget*>{m_sliderParam1, m_sliderParam2, m_sliderParam3,
-                                                             m_checkBypass, m_buttonSave, m_comboEffect})
-        pControl->setEnabled(bEnable);
-}
-
-void CEffectDlg::EnableFileGroup(bool bEnable)
-{
-    m_buttonFile->setEnabled(bEnable);
-    m_editPath->setEnabled(bEnable);
+    const CStateControls& controls = *std::find_if(std::begin(STATE_CONTROLS), std::end(STATE_CONTROLS),
+                                                   [state](const CStateControls& row) { return row.state == state; });
+    m_state = state;
+    m_buttonPlay->setEnabled(controls.bPlay);
+    m_buttonStop->setEnabled(controls.bStop);
+    m_buttonFile->setEnabled(controls.bFile);
+    m_editPath->setEnabled(controls.bFile);
+    for (QWidget* pSlider : std::initializer_list<QWidget*>{m_sliderParam1, m_sliderParam2, m_sliderParam3})
+        pSlider->setEnabled(controls.bSliders);
+    m_checkBypass->setEnabled(controls.bBypass);
+    m_buttonSave->setEnabled(controls.bSave);
+    m_comboEffect->setEnabled(controls.bList);
+    if (m_actionAbout != nullptr)
+        m_actionAbout->setEnabled(controls.bAbout);
 }
 
 QString CEffectDlg::ChooseSourceFile()
 {
-    return QFileDialog::getOpenFileName(this, QString(), QString(), QString::fromUtf8(SOUND_FILE_FILTER));
+    return QFileDialog::getOpenFileName(this, QString(), QString(), QString::fromUtf8(APP_TEXT_SOUND_FILE_FILTER));
 }
 
 QString CEffectDlg::ChooseSaveFile()
 {
-    QFileDialog dialog(this, QString(), QString(), QString::fromUtf8(SOUND_FILE_FILTER));
+    QFileDialog dialog(this, QString(), QString(), QString::fromUtf8(APP_TEXT_SOUND_FILE_FILTER));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QStringLiteral("wav"));
@@ -402,10 +367,19 @@ QString CEffectDlg::ChooseSaveFile()
     return dialog.selectedFiles().constFirst();
 }
 
+// Emptying the path takes the file away, also from a preview that plays on.
 void CEffectDlg::OnChangeEditPath()
 {
     UpdateData(true);
-    EnableWorkingGroup(!m_strPath.isEmpty());
+    if (!m_strPath.isEmpty())
+        OnFileChosen();
+    else
+        ApplyState(m_player.IsOpen() ? EDlgState::Playing : EDlgState::NoFile);
+}
+
+void CEffectDlg::OnFileChosen()
+{
+    ApplyState(m_player.IsOpen() ? EDlgState::PlayingNewFile : EDlgState::Idle);
 }
 
 void CEffectDlg::OnButtonFile()
@@ -415,7 +389,7 @@ void CEffectDlg::OnButtonFile()
         return;
     m_strPath = strPath;
     UpdateData(false);
-    EnableWorkingGroup(true);
+    OnFileChosen();
     m_buttonPlay->setFocus();
 }
 
@@ -426,7 +400,7 @@ void CEffectDlg::OnDropFiles(const QStringList& astrPaths)
         return;
     m_strPath = astrPaths.constFirst();
     UpdateData(false);
-    EnableWorkingGroup(true);
+    OnFileChosen();
     m_buttonPlay->setFocus();
 }
 
@@ -481,18 +455,10 @@ std::optional<int32_t> CEffectDlg::Render(const QString& strDest)
     pEffect->SetParam3(m_sliderParam3->GetPos(), SLIDER_RANGE);
 
     // Only "終了" works while the render runs: it cancels the render and
-    // closes. The other controls come back as they were.
+    // closes. The dialog comes back as it was.
     const QPointer<QWidget> pFocus = focusWidget();
-    std::vector<std::pair<QWidget*, bool>> aEnabled;
-    for (QWidget* pControl : std::initializer_list<QWidget*>{m_buttonStop, m_buttonPlay, m_buttonFile, m_editPath,
-                                                             m_sliderParam1, m_sliderParam2, m_checkBypass,
-                                                             m_buttonSave, m_comboEffect, m_sliderParam3}) {
-        aEnabled.emplace_back(pControl, pControl->isEnabled());
-        pControl->setEnabled(false);
-    }
-    // A modal box opened now would hold the render's end back until closed.
-    if (m_actionAbout != nullptr)
-        m_actionAbout->setEnabled(false);
+    const EDlgState before = m_state;
+    ApplyState(EDlgState::Rendering);
 
     CRenderTask task(*pEffect, ToEnginePath(m_strPath), ToEnginePath(strDest));
     m_pRender = &task;
@@ -505,10 +471,7 @@ std::optional<int32_t> CEffectDlg::Render(const QString& strDest)
     if (nResult == RENDER_CANCELLED)
         return nResult;
 
-    for (const auto& [pControl, bEnabled] : aEnabled)
-        pControl->setEnabled(bEnabled);
-    if (m_actionAbout != nullptr)
-        m_actionAbout->setEnabled(true);
+    ApplyState(before);
     if (pFocus != nullptr && pFocus->isEnabled())
         pFocus->setFocus();
     // As the render said them, over the dialog as it was before; paths come
@@ -571,36 +534,27 @@ void CEffectDlg::OnButtonPlay()
 
     QString strFile = m_strPath;
     if (!m_bBypass) {
-        if (m_strTempPath.isEmpty() || !KeepTempFile()) {
+        if (!m_tempFile.Keep()) {
             ShowTempFileMessage();
             return;
         }
-        const std::optional<int32_t> nResult = Render(m_strTempPath);
+        const std::optional<int32_t> nResult = Render(m_tempFile.Path());
         if (!nResult || *nResult != 0)
             return;
-        strFile = m_strTempPath;
+        strFile = m_tempFile.Path();
     }
     if (m_player.Play(this, strFile) != 0)
         return;
-
-    m_buttonPlay->setEnabled(false);
-    EnableFileGroup(false);
-    m_buttonStop->setEnabled(true);
-    for (QWidget* pControl : std::initializer_list<QWidget*>{m_sliderParam1, m_sliderParam2, m_sliderParam3,
-                                                             m_checkBypass, m_buttonSave, m_comboEffect})
-        pControl->setEnabled(false);
+    ApplyState(EDlgState::Playing);
     m_buttonStop->setFocus();
 }
 
+// The idle states, whatever the path: a notice that comes after Stop only
+// sets them again.
 void CEffectDlg::OnButtonStop()
 {
     m_player.Close();
-    m_buttonPlay->setEnabled(true);
-    EnableFileGroup(true);
-    m_buttonStop->setEnabled(false);
-    for (QWidget* pControl : std::initializer_list<QWidget*>{m_comboEffect, m_sliderParam1, m_sliderParam2,
-                                                             m_sliderParam3, m_checkBypass, m_buttonSave})
-        pControl->setEnabled(true);
+    ApplyState(EDlgState::Idle);
     m_buttonPlay->setFocus();
 }
 
@@ -656,14 +610,5 @@ void CEffectDlg::OnDestroy()
 {
     CancelRender();
     m_effects.Release();
-    RemoveTempFile();
-}
-
-// A failure is of no consequence here: the file is in the temporary folder.
-void CEffectDlg::RemoveTempFile()
-{
-    if (!m_strTempPath.isEmpty())
-        QFile::remove(m_strTempPath);
-    m_tempFileOnSignal.Reset();
-    m_strTempPath.clear();
+    m_tempFile.Remove();
 }

@@ -4,7 +4,7 @@
 // hear the result and save a rendered copy. The dialog owns the effect
 // objects for its whole life and starts every render.
 
-#include "engine/SignalCleanup.h"
+#include "app/PreviewFile.h"
 #include "app/WavePlayer.h"
 #include "catalogue/Catalogue.h"
 
@@ -26,6 +26,24 @@ class QProgressBar;
 class QPushButton;
 class CRenderTask;
 class CSliderCtrl;
+
+// What the user can do, as the dialog stands; each state enables its own
+// set of controls (the table in EffectDlg.cpp). "終了" is never disabled.
+enum class EDlgState {
+    // As the dialog starts, with no file chosen yet.
+    Start,
+    // The path has been emptied.
+    NoFile,
+    // A file is chosen and nothing plays.
+    Idle,
+    // A preview plays.
+    Playing,
+    // A preview plays, and another file has been dropped meanwhile: it can
+    // be saved, or played, which ends the preview first.
+    PlayingNewFile,
+    // A render runs beside the window.
+    Rendering,
+};
 
 class CEffectDlg : public QDialog {
     Q_OBJECT
@@ -62,9 +80,8 @@ public:
     QString m_strPath;
     bool m_bBypass = false;
     // Where Play renders to: made at start-up (and again should anything but
-    // the user's own file take its name), empty when no file could be made,
-    // which leaves only BYPASS to preview.
-    QString m_strTempPath;
+    // the user's own file take its name); without it only BYPASS previews.
+    CPreviewFile m_tempFile;
     CEffectArray m_effects;
     CWavePlayer m_player;
     QIcon m_hIcon;
@@ -80,8 +97,8 @@ protected:
     // into the controls.
     void UpdateData(bool bSaveAndValidate);
 
-    void EnableWorkingGroup(bool bEnable);
-    void EnableFileGroup(bool bEnable);
+    // Enables the controls of state, and only those.
+    void ApplyState(EDlgState state);
 
     // Runs the selected effect over m_strPath into strDest with the slider
     // positions as its parameters, on a thread of its own while the dialog
@@ -111,10 +128,9 @@ private:
     void CreateControls();
     void OnInitDialog(const std::array<CEffectInfo, EFFECT_COUNT>& catalogue);
     void OnDestroy();
-    bool MakeTempPath();
-    void RemoveTempFile();
-    bool KeepTempFile();
     void ShowTempFileMessage();
+    // Idle, or PlayingNewFile while a preview plays.
+    void OnFileChosen();
     void OnRenderTimer();
     // Ends a render still running, writing nothing, before the dialog goes.
     void CancelRender();
@@ -126,10 +142,8 @@ private:
     bool IsSourceFile(const QString& strPath) const;
 
     const std::array<CEffectInfo, EFFECT_COUNT> m_catalogue;
-    // The preview file, removed should a signal end the program.
-    CRemoveOnSignal m_tempFileOnSignal;
+    EDlgState m_state = EDlgState::Start;
     // Why no preview file could be made, shown once the window is.
-    QString m_strTempFileError;
     bool m_bTempFileMessagePending = false;
     // The render running now, if any; it lives in Render().
     CRenderTask* m_pRender = nullptr;

@@ -2,6 +2,7 @@
 // as a PNG, for the documentation. Usage: kilnmoor-screenshot OUT.png [FILE]
 // Exits 0 only when the picture is the window.
 
+#include "app/CommandLine.h"
 #include "app/EffectApp.h"
 #include "app/EffectDlg.h"
 #include "engine/SignalCleanup.h"

@@ -1,5 +1,6 @@
 #include "app/WavePlayer.h"
 
+#include "app/AppTexts.h"
 #include "app/MessageBox.h"
 #include "engine/Texts.h"
 
@@ -17,10 +18,6 @@
 
 namespace {
 
-const char* const MSG_FILE_NOT_FOUND = "ファイルが見つからないため、再生できません。";
-const char* const MSG_CANNOT_OPEN = "ファイルを開けないため、再生できません。";
-const char* const MSG_CANNOT_READ = "ファイルを読み込めないため、再生できません。";
-
 // A local WAV file is read in a few hundredths of a second. Should the player
 // take longer than this, playback goes ahead and the player reports later, by
 // its notice, while Stop already works.
@@ -34,11 +31,11 @@ QString PlayerErrorText(uint32_t nError)
     case PLAYER_NO_SOUND_OUTPUT:
         return QString::fromUtf8(TEXT_NO_SOUND_OUTPUT);
     case PLAYER_FILE_NOT_FOUND:
-        return QString::fromUtf8(MSG_FILE_NOT_FOUND);
+        return QString::fromUtf8(APP_TEXT_FILE_NOT_FOUND);
     case PLAYER_CANNOT_OPEN:
-        return QString::fromUtf8(MSG_CANNOT_OPEN);
+        return QString::fromUtf8(APP_TEXT_CANNOT_OPEN);
     case PLAYER_CANNOT_READ:
-        return QString::fromUtf8(MSG_CANNOT_READ);
+        return QString::fromUtf8(APP_TEXT_CANNOT_READ);
     case PLAYER_CANNOT_PLAY:
         return QString::fromUtf8(TEXT_CANNOT_PLAY);
     default:

@@ -1,3 +1,5 @@
+#include "app/AppTexts.h"
+#include "app/CommandLine.h"
 #include "app/EffectApp.h"
 #include "engine/StandardDescriptors.h"
 
@@ -43,7 +45,7 @@ int main(int argc, char** argv)
         return EXIT_USAGE;
     }
     if (commandLine.astrFiles.size() > 1)
-        Print(stderr, QStringLiteral("kilnmoor: ファイルは一度に一つしか開けません。最初のファイルを開きます: ")
+        Print(stderr, QStringLiteral("kilnmoor: ") + QString::fromUtf8(APP_TEXT_ONE_FILE_AT_A_TIME)
                           + commandLine.astrFiles.constFirst() + QLatin1Char('\n'));
     app.InitInstance(commandLine.astrFiles.value(0));
     return 0;

@@ -85,10 +85,9 @@ private Q_SLOTS:
     void ContextMenuOpensTheAboutBox()
     {
         QFETCH(bool, bKeyboard);
-        CTestDlg dlg(nullptr, EffectCatalogue());
-        dlg.show();
-        dlg.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        const auto pDlg = MakeDialog();
+        QVERIFY(pDlg);
+        CTestDlg& dlg = *pDlg;
         CModalWatcher watcher;
         CSeen seen;
         AnswerMenuAndAbout(watcher, seen);
@@ -127,10 +126,9 @@ private Q_SLOTS:
     void HelpKeyOpensTheAboutBox()
     {
         QFETCH(int, nFocus);
-        CTestDlg dlg(nullptr, EffectCatalogue());
-        dlg.show();
-        dlg.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        const auto pDlg = MakeDialog();
+        QVERIFY(pDlg);
+        CTestDlg& dlg = *pDlg;
         dlg.OnDropFiles({QStringLiteral("/tmp/any.wav")});
         QWidget* const apFocus[] = {dlg.m_editPath, dlg.m_comboEffect, dlg.m_buttonOK, dlg.m_sliderParam2};
         QWidget* pFocus = apFocus[nFocus];

@@ -4,10 +4,12 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
 #include <chrono>
 #include <sys/stat.h>
 #include <utility>
@@ -99,6 +101,30 @@ QString CTestDlg::ChooseSaveFile()
 {
     ++m_nSaveQuestions;
     return TakeAnswer(m_astrSaveAnswers);
+}
+
+std::unique_ptr<CTestDlg> MakeDialog(const std::array<CEffectInfo, EFFECT_COUNT>& catalogue,
+                                     const QString& strSource, EShown shown)
+{
+    auto pDlg = std::make_unique<CTestDlg>(nullptr, catalogue);
+    if (shown == EShown::Active) {
+        pDlg->show();
+        pDlg->activateWindow();
+        if (!QTest::qWaitForWindowActive(pDlg.get()))
+            return nullptr;
+    }
+    if (!strSource.isEmpty())
+        pDlg->OnDropFiles({strSource});
+    return pDlg;
+}
+
+QString CopySample(const QString& strDir)
+{
+    const QString strSample = QDir(strDir).filePath(QStringLiteral("demo.wav"));
+    QFile::remove(strSample);
+    if (!QFile::copy(QStringLiteral(KILNMOOR_SOURCE_DIR "/examples/demo.wav"), strSample))
+        return QString();
+    return strSample;
 }
 
 CModalWatcher::CModalWatcher()
@@ -207,6 +233,18 @@ QList<bool> Enabled(const CEffectDlg& dlg)
              dlg.m_sliderParam3})
         abEnabled.append(pControl->isEnabled());
     return abEnabled;
+}
+
+std::vector<QWidget*> WorkingGroup(const CEffectDlg& dlg)
+{
+    return {dlg.m_buttonPlay, dlg.m_sliderParam1, dlg.m_sliderParam2, dlg.m_sliderParam3,
+            dlg.m_checkBypass, dlg.m_buttonSave,  dlg.m_comboEffect};
+}
+
+bool AllEnabled(const std::vector<QWidget*>& apControls, bool bEnabled)
+{
+    return std::all_of(apControls.begin(), apControls.end(),
+                       [bEnabled](const QWidget* pControl) { return pControl->isEnabled() == bEnabled; });
 }
 
 bool IsPlaying(const CEffectDlg& dlg)

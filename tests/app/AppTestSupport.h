@@ -4,6 +4,7 @@
 // test answers, a watcher that answers modal windows, and effect catalogues
 // made of stand-ins.
 
+#include "app/CommandLine.h"
 #include "app/EffectApp.h"
 #include "app/EffectDlg.h"
 
@@ -19,6 +20,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -40,6 +42,19 @@ protected:
     QString ChooseSourceFile() override;
     QString ChooseSaveFile() override;
 };
+
+enum class EShown { Active, Hidden };
+
+// The one way the tests make the main dialog: with the effects of
+// catalogue, shown and active (or left hidden, for a test of what showing
+// it does), with strSource chosen as a single dropped file unless it is
+// empty. nullptr when the window does not become active.
+std::unique_ptr<CTestDlg> MakeDialog(const std::array<CEffectInfo, EFFECT_COUNT>& catalogue = EffectCatalogue(),
+                                     const QString& strSource = QString(), EShown shown = EShown::Active);
+
+// A fresh copy of the bundled sample examples/demo.wav in strDir, replacing
+// one there; empty when it cannot be made.
+QString CopySample(const QString& strDir);
 
 // A message box as the user saw it.
 struct CShownBox {
@@ -124,6 +139,12 @@ QList<bool> Enabled(const CEffectDlg& dlg);
 extern const QList<bool> PLAYING;
 extern const QList<bool> IDLE;
 extern const QList<bool> RENDERING;
+
+// Play, the three sliders, BYPASS, Save and the list: what a chosen file
+// enables.
+std::vector<QWidget*> WorkingGroup(const CEffectDlg& dlg);
+// Whether every one of apControls is enabled (bEnabled) or disabled.
+bool AllEnabled(const std::vector<QWidget*>& apControls, bool bEnabled = true);
 
 // Playing, or idle with a file chosen, as the controls and the player say.
 bool IsPlaying(const CEffectDlg& dlg);

@@ -47,21 +47,6 @@ QStringList Labels(const CEffectDlg& dlg)
     return {dlg.m_editLabel1->text(), dlg.m_editLabel2->text(), dlg.m_editLabel3->text()};
 }
 
-std::vector<QWidget*> WorkingGroup(const CEffectDlg& dlg)
-{
-    return {dlg.m_buttonPlay, dlg.m_sliderParam1, dlg.m_sliderParam2, dlg.m_sliderParam3,
-            dlg.m_checkBypass, dlg.m_buttonSave,  dlg.m_comboEffect};
-}
-
-bool AllEnabled(const std::vector<QWidget*>& apControls, bool bEnabled)
-{
-    for (const QWidget* pControl : apControls) {
-        if (pControl->isEnabled() != bEnabled)
-            return false;
-    }
-    return true;
-}
-
 // A drop of local files onto a control of the dialog (the dialog itself
 // when none is given), as the window system delivers it.
 bool Drop(CEffectDlg& dlg, const QStringList& astrPaths, QWidget* pTarget = nullptr)
@@ -119,27 +104,11 @@ class EffectDlgTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<CTestDlg> MakeDialog(const std::array<CEffectInfo, EFFECT_COUNT>& catalogue)
-    {
-        auto pDlg = std::make_unique<CTestDlg>(nullptr, catalogue);
-        pDlg->show();
-        pDlg->activateWindow();
-        if (!QTest::qWaitForWindowActive(pDlg.get()))
-            return nullptr;
-        return pDlg;
-    }
-
     // A dialog whose source is a copy of the bundled sample.
-    std::unique_ptr<CTestDlg> MakeDialogWithSample(const std::array<CEffectInfo, EFFECT_COUNT>& catalogue)
+    std::unique_ptr<CTestDlg> MakeDialogWithSample()
     {
-        const QString strSample = m_dir.filePath(QStringLiteral("demo.wav"));
-        QFile::remove(strSample);
-        if (!QFile::copy(QStringLiteral(KILNMOOR_SOURCE_DIR "/examples/demo.wav"), strSample))
-            return nullptr;
-        auto pDlg = MakeDialog(catalogue);
-        if (pDlg)
-            pDlg->OnDropFiles({strSample});
-        return pDlg;
+        const QString strSample = CopySample(m_dir.path());
+        return strSample.isEmpty() ? nullptr : MakeDialog(EffectCatalogue(), strSample);
     }
 
     QString Path(const QString& strName) const { return m_dir.filePath(strName); }
@@ -149,7 +118,7 @@ private:
 private Q_SLOTS:
     void StartUp()
     {
-        auto pDlg = MakeDialog(EffectCatalogue());
+        auto pDlg = MakeDialog();
         QVERIFY(pDlg);
         CTestDlg& dlg = *pDlg;
         QCOMPARE(dlg.windowTitle(), QStringLiteral("Kilnmoor"));
@@ -194,7 +163,7 @@ private Q_SLOTS:
     // Every control where template 102 puts it, in its tab order.
     void Layout()
     {
-        auto pDlg = MakeDialog(EffectCatalogue());
+        auto pDlg = MakeDialog();
         QVERIFY(pDlg);
         CTestDlg& dlg = *pDlg;
         const CDialogUnits units = CDialogUnits::FromFont(DialogFont());
@@ -251,7 +220,7 @@ private Q_SLOTS:
     // and keeps its place and size.
     void BypassLooksPressed()
     {
-        auto pDlg = MakeDialog(EffectCatalogue());
+        auto pDlg = MakeDialog();
         QVERIFY(pDlg);
         QPushButton* pBypass = pDlg->m_checkBypass;
         const QRect rect = pBypass->geometry();
@@ -281,7 +250,7 @@ private Q_SLOTS:
     void EffectListDropsDown()
     {
         QFETCH(int, nEntries);
-        auto pDlg = MakeDialog(EffectCatalogue());
+        auto pDlg = MakeDialog();
         QVERIFY(pDlg);
         QComboBox* pCombo = pDlg->m_comboEffect;
         while (pCombo->count() > nEntries)
@@ -313,7 +282,7 @@ private Q_SLOTS:
     // Every effect's slider labels fit their fields.
     void LabelsFit()
     {
-        auto pDlg = MakeDialog(EffectCatalogue());
+        auto pDlg = MakeDialog();
         QVERIFY(pDlg);
         CTestDlg& dlg = *pDlg;
         for (int n = 0; n < dlg.m_comboEffect->count(); ++n) {
@@ -331,7 +300,7 @@ private Q_SLOTS:
     // the catalogue's help line, following the slider and the effect.
     void SliderToolTips()
     {
-        auto pDlg = MakeDialog(EffectCatalogue());
+        auto pDlg = MakeDialog();
         QVERIFY(pDlg);
         CTestDlg& dlg = *pDlg;
         const auto tip = [](int nLevel, std::string_view strHelp) {
@@ -356,7 +325,7 @@ private Q_SLOTS:
 
     void SelectingAnEffectSetsTheLabels()
     {
-        auto pDlg = MakeDialog(EffectCatalogue());
+        auto pDlg = MakeDialog();
         QVERIFY(pDlg);
         CTestDlg& dlg = *pDlg;
         dlg.OnDropFiles({Path(QStringLiteral("any.wav"))});
@@ -377,7 +346,7 @@ private Q_SLOTS:
     // refused with a message, both when chosen and when rendering.
     void NoEffectSelected()
     {
-        auto pDlg = MakeDialogWithSample(EffectCatalogue());
+        auto pDlg = MakeDialogWithSample();
         QVERIFY(pDlg);
         CTestDlg& dlg = *pDlg;
         CModalWatcher watcher;
@@ -412,7 +381,7 @@ private Q_SLOTS:
 
     void EditingThePath()
     {
-        auto pDlg = MakeDialog(EffectCatalogue());
+        auto pDlg = MakeDialog();
         QVERIFY(pDlg);
         CTestDlg& dlg = *pDlg;
         dlg.m_editPath->setFocus();
@@ -431,7 +400,7 @@ private Q_SLOTS:
 
     void ChoosingAFile()
     {
-        auto pDlg = MakeDialog(EffectCatalogue());
+        auto pDlg = MakeDialog();
         QVERIFY(pDlg);
         CTestDlg& dlg = *pDlg;
         dlg.m_buttonFile->click();
@@ -451,7 +420,7 @@ private Q_SLOTS:
 
     void DroppingFiles()
     {
-        auto pDlg = MakeDialog(EffectCatalogue());
+        auto pDlg = MakeDialog();
         QVERIFY(pDlg);
         CTestDlg& dlg = *pDlg;
         const QString strFirst = Path(QStringLiteral("first.wav"));
@@ -483,7 +452,7 @@ private Q_SLOTS:
     // The source itself is never a save target, under whatever name.
     void SaveRefusesTheSource()
     {
-        auto pDlg = MakeDialogWithSample(EffectCatalogue());
+        auto pDlg = MakeDialogWithSample();
         QVERIFY(pDlg);
         CTestDlg& dlg = *pDlg;
         CModalWatcher watcher;
@@ -526,7 +495,7 @@ private Q_SLOTS:
     // positions, BYPASS or not.
     void SaveMatchesTheCommandLine()
     {
-        auto pDlg = MakeDialogWithSample(EffectCatalogue());
+        auto pDlg = MakeDialogWithSample();
         QVERIFY(pDlg);
         CTestDlg& dlg = *pDlg;
         CModalWatcher watcher;
@@ -582,7 +551,7 @@ private Q_SLOTS:
         QFETCH(QString, strTarget);
         QFETCH(uint32_t, nId);
         QFETCH(QString, strDetail);
-        auto pDlg = MakeDialog(EffectCatalogue());
+        auto pDlg = MakeDialog();
         QVERIFY(pDlg);
         CTestDlg& dlg = *pDlg;
         CModalWatcher watcher;
@@ -627,7 +596,7 @@ private Q_SLOTS:
     void SaveKeepsTheModeOfAReplacedFile()
     {
         QFETCH(int, nMode);
-        auto pDlg = MakeDialogWithSample(EffectCatalogue());
+        auto pDlg = MakeDialogWithSample();
         QVERIFY(pDlg);
         CTestDlg& dlg = *pDlg;
         CModalWatcher watcher;
@@ -676,7 +645,7 @@ private Q_SLOTS:
         const QString strTarget = bLongTarget ? strLong : Path(QStringLiteral("saved.wav"));
         QFile::remove(strTarget);
 
-        auto pDlg = MakeDialog(EffectCatalogue());
+        auto pDlg = MakeDialog();
         QVERIFY(pDlg);
         CTestDlg& dlg = *pDlg;
         CModalWatcher watcher;

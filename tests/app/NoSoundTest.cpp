@@ -62,18 +62,10 @@ class NoSoundTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<CTestDlg> MakeDialog()
+    std::unique_ptr<CTestDlg> MakeDialogWithSample()
     {
-        const QString strSample = m_dir.filePath(QStringLiteral("demo.wav"));
-        QFile::remove(strSample);
-        if (!QFile::copy(QStringLiteral(KILNMOOR_SOURCE_DIR "/examples/demo.wav"), strSample))
-            return nullptr;
-        auto pDlg = std::make_unique<CTestDlg>();
-        pDlg->show();
-        if (!QTest::qWaitForWindowExposed(pDlg.get()))
-            return nullptr;
-        pDlg->OnDropFiles({strSample});
-        return pDlg;
+        const QString strSample = CopySample(m_dir.path());
+        return strSample.isEmpty() ? nullptr : MakeDialog(EffectCatalogue(), strSample);
     }
 
     QTemporaryDir m_dir;
@@ -94,7 +86,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, bBypass);
         QVERIFY(QMediaDevices::audioOutputs().isEmpty());
-        auto pDlg = MakeDialog();
+        auto pDlg = MakeDialogWithSample();
         QVERIFY(pDlg);
         CTestDlg& dlg = *pDlg;
         CModalWatcher watcher;
@@ -104,7 +96,7 @@ private Q_SLOTS:
         QCOMPARE(watcher.m_boxes[0].strText, MSG_NO_SOUND_OUTPUT);
         QCOMPARE(watcher.m_boxes[0].pParent, static_cast<QWidget*>(&dlg));
         QVERIFY(IsIdle(dlg));
-        QCOMPARE(QFile(dlg.m_strTempPath).size(), 0);
+        QCOMPARE(QFile(dlg.m_tempFile.Path()).size(), 0);
         QTest::qWait(300);
         QVERIFY(IsIdle(dlg));
         QCOMPARE(watcher.m_boxes.size(), size_t{1});
@@ -118,7 +110,7 @@ private Q_SLOTS:
         if (g_strServerDir.empty())
             QSKIP("The test's own sound server did not start (scripts/sound-server.sh needs PulseAudio).");
         QCOMPARE(QMediaDevices::audioOutputs().size(), 1);
-        auto pDlg = MakeDialog();
+        auto pDlg = MakeDialogWithSample();
         QVERIFY(pDlg);
         CTestDlg& dlg = *pDlg;
         CModalWatcher watcher;

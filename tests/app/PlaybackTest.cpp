@@ -18,7 +18,6 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
-#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <thread>
@@ -67,17 +66,6 @@ QByteArray WaveBytes(int nBits, int nChannels, int nRate, double dSeconds)
            + "data" + le32(data.size()) + data;
 }
 
-std::vector<QWidget*> WorkingGroup(const CEffectDlg& dlg)
-{
-    return {dlg.m_buttonPlay, dlg.m_sliderParam1, dlg.m_sliderParam2, dlg.m_sliderParam3,
-            dlg.m_checkBypass, dlg.m_buttonSave,  dlg.m_comboEffect};
-}
-
-bool AllEnabled(const std::vector<QWidget*>& apControls)
-{
-    return std::all_of(apControls.begin(), apControls.end(), [](const QWidget* p) { return p->isEnabled(); });
-}
-
 } // namespace
 
 class PlaybackTest : public QObject {
@@ -91,19 +79,6 @@ private:
         const QString strPath = Path(strName);
         WriteBytes(strPath, WaveBytes(nBits, nChannels, 8000, dSeconds));
         return strPath;
-    }
-
-    // The dialog with the real effects, shown and active, with strSource as
-    // its file.
-    std::unique_ptr<CTestDlg> MakeDialog(const QString& strSource)
-    {
-        auto pDlg = std::make_unique<CTestDlg>();
-        pDlg->show();
-        pDlg->activateWindow();
-        if (!QTest::qWaitForWindowActive(pDlg.get()))
-            return nullptr;
-        pDlg->OnDropFiles({strSource});
-        return pDlg;
     }
 
     QTemporaryDir m_dir;
@@ -129,14 +104,14 @@ private Q_SLOTS:
     void PlayRendersAndEnds()
     {
         const QString strSource = WriteWave(QStringLiteral("tone16.wav"), 16, SHORT_SECONDS, 2);
-        auto pDlg = MakeDialog(strSource);
+        auto pDlg = MakeDialog(EffectCatalogue(), strSource);
         QVERIFY(pDlg);
         CTestDlg& dlg = *pDlg;
         CModalWatcher watcher;
         dlg.m_comboEffect->setCurrentIndex(4);
         dlg.m_sliderParam1->SetPos(30);
 
-        const QString strTemp = dlg.m_strTempPath;
+        const QString strTemp = dlg.m_tempFile.Path();
         const QFileInfo temp(strTemp);
         QCOMPARE(temp.absolutePath(), QDir::tempPath());
         QVERIFY(temp.fileName().startsWith(QStringLiteral("~kw")));
@@ -151,7 +126,7 @@ private Q_SLOTS:
 
         QTRY_VERIFY_WITH_TIMEOUT(IsIdle(dlg), END_TIMEOUT_MS);
         QCOMPARE(dlg.focusWidget(), dlg.m_buttonPlay);
-        QCOMPARE(dlg.m_strTempPath, strTemp);
+        QCOMPARE(dlg.m_tempFile.Path(), strTemp);
         QCOMPARE(watcher.m_boxes.size(), size_t{0});
         QCOMPARE(watcher.m_nUnexpected, 0);
     }
@@ -161,11 +136,11 @@ private Q_SLOTS:
     void PlayingTwiceRendersAgain()
     {
         const QString strSource = WriteWave(QStringLiteral("tone8.wav"), 8, SHORT_SECONDS);
-        auto pDlg = MakeDialog(strSource);
+        auto pDlg = MakeDialog(EffectCatalogue(), strSource);
         QVERIFY(pDlg);
         CTestDlg& dlg = *pDlg;
         CModalWatcher watcher;
-        const QString strTemp = dlg.m_strTempPath;
+        const QString strTemp = dlg.m_tempFile.Path();
 
         QCOMPARE(FileMode(strTemp), 0600);
 
@@ -179,7 +154,7 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(strTemp));
         dlg.m_buttonPlay->click();
         QVERIFY(IsPlaying(dlg));
-        QCOMPARE(dlg.m_strTempPath, strTemp);
+        QCOMPARE(dlg.m_tempFile.Path(), strTemp);
         QCOMPARE(ReadBytes(strTemp), first);
         QCOMPARE(FileMode(strTemp), 0600);
         QTRY_VERIFY_WITH_TIMEOUT(IsIdle(dlg), END_TIMEOUT_MS);
@@ -199,11 +174,11 @@ private Q_SLOTS:
     void LinkInPlaceOfThePreviewFile()
     {
         const QString strSource = WriteWave(QStringLiteral("linked.wav"), 16, SHORT_SECONDS);
-        auto pDlg = MakeDialog(strSource);
+        auto pDlg = MakeDialog(EffectCatalogue(), strSource);
         QVERIFY(pDlg);
         CTestDlg& dlg = *pDlg;
         CModalWatcher watcher;
-        const QString strTemp = dlg.m_strTempPath;
+        const QString strTemp = dlg.m_tempFile.Path();
         const QString strVictim = Path(QStringLiteral("victim.txt"));
         WriteBytes(strVictim, QByteArrayLiteral("someone's notes"));
         QVERIFY(QFile::remove(strTemp));
@@ -213,12 +188,12 @@ private Q_SLOTS:
         QVERIFY(IsPlaying(dlg));
         QCOMPARE(ReadBytes(strVictim), QByteArrayLiteral("someone's notes"));
         QVERIFY(QFileInfo(strTemp).isSymLink());
-        QVERIFY(dlg.m_strTempPath != strTemp);
-        QVERIFY(QFileInfo(dlg.m_strTempPath).fileName().startsWith(QStringLiteral("~kw")));
-        QVERIFY(ReadBytes(dlg.m_strTempPath).size() > 44);
-        QCOMPARE(FileMode(dlg.m_strTempPath), 0600);
+        QVERIFY(dlg.m_tempFile.Path() != strTemp);
+        QVERIFY(QFileInfo(dlg.m_tempFile.Path()).fileName().startsWith(QStringLiteral("~kw")));
+        QVERIFY(ReadBytes(dlg.m_tempFile.Path()).size() > 44);
+        QCOMPARE(FileMode(dlg.m_tempFile.Path()), 0600);
         dlg.m_buttonStop->click();
-        const QString strNewTemp = dlg.m_strTempPath;
+        const QString strNewTemp = dlg.m_tempFile.Path();
         dlg.m_buttonOK->click();
         QVERIFY(!QFile::exists(strNewTemp));
         QVERIFY(QFile::remove(strTemp));
@@ -230,7 +205,7 @@ private Q_SLOTS:
     void StopDuringPlayback()
     {
         const QString strSource = WriteWave(QStringLiteral("long.wav"), 16, LONG_SECONDS);
-        auto pDlg = MakeDialog(strSource);
+        auto pDlg = MakeDialog(EffectCatalogue(), strSource);
         QVERIFY(pDlg);
         CTestDlg& dlg = *pDlg;
         CModalWatcher watcher;
@@ -265,7 +240,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, bSelection);
         const QString strSource = WriteWave(QStringLiteral("bypass.wav"), 16, SHORT_SECONDS);
-        auto pDlg = MakeDialog(strSource);
+        auto pDlg = MakeDialog(EffectCatalogue(), strSource);
         QVERIFY(pDlg);
         CTestDlg& dlg = *pDlg;
         CModalWatcher watcher;
@@ -275,7 +250,7 @@ private Q_SLOTS:
 
         dlg.m_buttonPlay->click();
         QVERIFY(IsPlaying(dlg));
-        QCOMPARE(QFileInfo(dlg.m_strTempPath).size(), 0);
+        QCOMPARE(QFileInfo(dlg.m_tempFile.Path()).size(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(IsIdle(dlg), END_TIMEOUT_MS);
         QVERIFY(dlg.m_checkBypass->isChecked());
         QCOMPARE(watcher.m_boxes.size(), size_t{0});
@@ -309,7 +284,7 @@ private Q_SLOTS:
             QVERIFY(QDir(m_dir.path()).mkpath(strName));
         else if (strName != QStringLiteral("missing.wav"))
             WriteBytes(strSource, contents);
-        auto pDlg = MakeDialog(strSource);
+        auto pDlg = MakeDialog(EffectCatalogue(), strSource);
         QVERIFY(pDlg);
         CTestDlg& dlg = *pDlg;
         CModalWatcher watcher;
@@ -334,7 +309,7 @@ private Q_SLOTS:
     void FailedRenderPlaysNothing()
     {
         const QString strSource = WriteWave(QStringLiteral("tone24.wav"), 24, SHORT_SECONDS);
-        auto pDlg = MakeDialog(strSource);
+        auto pDlg = MakeDialog(EffectCatalogue(), strSource);
         QVERIFY(pDlg);
         CTestDlg& dlg = *pDlg;
         CModalWatcher watcher;
@@ -343,7 +318,7 @@ private Q_SLOTS:
         QVERIFY(IsIdle(dlg));
         QCOMPARE(watcher.m_boxes.size(), size_t{1});
         QCOMPARE(watcher.m_boxes[0].strText, QString::fromStdString(ErrorText(ERROR_UNSUPPORTED_FORMAT)));
-        QCOMPARE(QFileInfo(dlg.m_strTempPath).size(), 0);
+        QCOMPARE(QFileInfo(dlg.m_tempFile.Path()).size(), 0);
     }
 
     // A file dropped during playback becomes the source while the preview
@@ -351,7 +326,7 @@ private Q_SLOTS:
     void DropDuringPlayback()
     {
         const QString strSource = WriteWave(QStringLiteral("first.wav"), 16, LONG_SECONDS);
-        auto pDlg = MakeDialog(strSource);
+        auto pDlg = MakeDialog(EffectCatalogue(), strSource);
         QVERIFY(pDlg);
         CTestDlg& dlg = *pDlg;
         CModalWatcher watcher;
@@ -385,7 +360,7 @@ private Q_SLOTS:
     void FailureDuringPlayback()
     {
         const QString strSource = WriteWave(QStringLiteral("fails.wav"), 16, LONG_SECONDS);
-        auto pDlg = MakeDialog(strSource);
+        auto pDlg = MakeDialog(EffectCatalogue(), strSource);
         QVERIFY(pDlg);
         CTestDlg& dlg = *pDlg;
         CModalWatcher watcher;
@@ -419,11 +394,9 @@ private Q_SLOTS:
     void PlayRendersBesideTheWindow()
     {
         const QString strSource = WriteWave(QStringLiteral("gated.wav"), 16, SHORT_SECONDS * 10);
-        auto pDlg = std::make_unique<CTestDlg>(nullptr, GatedCatalogue());
-        pDlg->show();
-        QVERIFY(QTest::qWaitForWindowActive(pDlg.get()));
+        auto pDlg = MakeDialog(GatedCatalogue(), strSource);
+        QVERIFY(pDlg);
         CTestDlg& dlg = *pDlg;
-        dlg.OnDropFiles({strSource});
         CModalWatcher watcher;
         g_gate.Close(1000);
         bool bSeen = false;
@@ -437,7 +410,7 @@ private Q_SLOTS:
         g_gate.Open();
         QVERIFY(bSeen);
         QVERIFY(IsPlaying(dlg));
-        QCOMPARE(ReadBytes(dlg.m_strTempPath).mid(44), ReadBytes(strSource).mid(44));
+        QCOMPARE(ReadBytes(dlg.m_tempFile.Path()).mid(44), ReadBytes(strSource).mid(44));
         QTRY_VERIFY_WITH_TIMEOUT(IsIdle(dlg), END_TIMEOUT_MS);
         QCOMPARE(watcher.m_boxes.size(), size_t{0});
     }
@@ -462,11 +435,11 @@ private Q_SLOTS:
         QFETCH(bool, bEndButton);
         const double dSeconds = bStillPlaying ? LONG_SECONDS : SHORT_SECONDS;
         const QString strSource = WriteWave(QStringLiteral("close.wav"), 16, dSeconds);
-        auto pDlg = MakeDialog(strSource);
+        auto pDlg = MakeDialog(EffectCatalogue(), strSource);
         QVERIFY(pDlg);
         CTestDlg& dlg = *pDlg;
         CModalWatcher watcher;
-        const QString strTemp = dlg.m_strTempPath;
+        const QString strTemp = dlg.m_tempFile.Path();
         QVERIFY(QFile::exists(strTemp));
         if (nPlays > 0) {
             dlg.m_buttonPlay->click();
@@ -491,11 +464,9 @@ private Q_SLOTS:
     void PreviewEndsDuringASave()
     {
         const QString strSource = WriteWave(QStringLiteral("under.wav"), 16, LONG_SECONDS);
-        auto pDlg = std::make_unique<CTestDlg>(nullptr, GatedCatalogue());
-        pDlg->show();
-        QVERIFY(QTest::qWaitForWindowActive(pDlg.get()));
+        auto pDlg = MakeDialog(GatedCatalogue(), strSource);
+        QVERIFY(pDlg);
         CTestDlg& dlg = *pDlg;
-        dlg.OnDropFiles({strSource});
         CModalWatcher watcher;
         dlg.m_checkBypass->setChecked(true);
         dlg.m_buttonPlay->click();
@@ -533,13 +504,13 @@ private Q_SLOTS:
         const QString strMissing = Path(QStringLiteral("no such folder"));
         qputenv("TMPDIR", QFile::encodeName(strMissing));
         CModalWatcher watcher;
-        auto pDlg = std::make_unique<CTestDlg>();
+        auto pDlg = MakeDialog(EffectCatalogue(), QString(), EShown::Hidden);
         if (bTmpDirSet)
             qputenv("TMPDIR", oldTmpDir);
         else
             qunsetenv("TMPDIR");
         CTestDlg& dlg = *pDlg;
-        QCOMPARE(dlg.m_strTempPath, QString());
+        QCOMPARE(dlg.m_tempFile.Path(), QString());
         QTest::qWait(100);
         QCOMPARE(watcher.m_boxes.size(), size_t{0});
 

@@ -249,7 +249,8 @@ private Q_SLOTS:
         QVERIFY(program.waitForFinished(START_TIMEOUT_MS * 2));
         QCOMPARE(program.exitCode(), 0);
         const QImage picture(strPicture);
-        CEffectDlg dlg;
+        const auto pDlg = MakeDialog(EffectCatalogue(), QString(), EShown::Hidden);
+        const CEffectDlg& dlg = *pDlg;
         QVERIFY2(picture.width() >= dlg.width() && picture.height() >= dlg.height(),
                  qPrintable(QStringLiteral("%1x%2").arg(picture.width()).arg(picture.height())));
         QVERIFY(Entries(m_dir.path(), QStringLiteral("~kw*")).isEmpty());
@@ -260,7 +261,8 @@ private Q_SLOTS:
     // comes up.
     void ScreenshotIsTheWindow()
     {
-        CEffectDlg dlg;
+        const auto pDlg = MakeDialog(EffectCatalogue(), QString(), EShown::Hidden);
+        CEffectDlg& dlg = *pDlg;
         dlg.show();
         QString strError;
         const QImage shot = GrabShownWindow(dlg, START_TIMEOUT_MS, strError);

@@ -57,19 +57,10 @@ private:
 
     // The dialog with gated stand-ins, shown, with a copy of the sample as
     // its file.
-    std::unique_ptr<CTestDlg> MakeDialog()
+    std::unique_ptr<CTestDlg> MakeGatedDialog()
     {
-        const QString strSample = Path(QStringLiteral("demo.wav"));
-        QFile::remove(strSample);
-        if (!QFile::copy(QStringLiteral(KILNMOOR_SOURCE_DIR "/examples/demo.wav"), strSample))
-            return nullptr;
-        auto pDlg = std::make_unique<CTestDlg>(nullptr, GatedCatalogue());
-        pDlg->show();
-        pDlg->activateWindow();
-        if (!QTest::qWaitForWindowActive(pDlg.get()))
-            return nullptr;
-        pDlg->OnDropFiles({strSample});
-        return pDlg;
+        const QString strSample = CopySample(m_dir.path());
+        return strSample.isEmpty() ? nullptr : MakeDialog(GatedCatalogue(), strSample);
     }
 
     // The names in the test's folder.
@@ -95,7 +86,7 @@ private Q_SLOTS:
     void SaveRendersBesideTheWindow()
     {
         QFETCH(bool, bReplace);
-        auto pDlg = MakeDialog();
+        auto pDlg = MakeGatedDialog();
         QVERIFY(pDlg);
         CTestDlg& dlg = *pDlg;
         CModalWatcher watcher;
@@ -165,11 +156,11 @@ private Q_SLOTS:
         QFETCH(int, nWay);
         QFETCH(bool, bReplace);
         g_anDeleted.fill(0);
-        auto pDlg = MakeDialog();
+        auto pDlg = MakeGatedDialog();
         QVERIFY(pDlg);
         CTestDlg& dlg = *pDlg;
         CModalWatcher watcher;
-        const QString strTemp = dlg.m_strTempPath;
+        const QString strTemp = dlg.m_tempFile.Path();
         const QString strTarget = Path(QStringLiteral("saved.wav"));
         QFile::remove(strTarget);
         if (bReplace)
@@ -218,11 +209,10 @@ private Q_SLOTS:
     void FileSizeLimit()
     {
         RemoveTemporaryFilesOnSignals();
-        const QString strSample = Path(QStringLiteral("demo.wav"));
-        QFile::remove(strSample);
-        QVERIFY(QFile::copy(QStringLiteral(KILNMOOR_SOURCE_DIR "/examples/demo.wav"), strSample));
-        CTestDlg dlg(nullptr, EffectCatalogue());
-        dlg.OnDropFiles({strSample});
+        const QString strSample = CopySample(m_dir.path());
+        QVERIFY(!strSample.isEmpty());
+        const auto pDlg = MakeDialog(EffectCatalogue(), strSample, EShown::Hidden);
+        CTestDlg& dlg = *pDlg;
         CModalWatcher watcher;
         const QString strTarget = Path(QStringLiteral("big.wav"));
         QFile::remove(strTarget);

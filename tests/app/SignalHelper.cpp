@@ -27,10 +27,9 @@ int main(int argc, char** argv)
     SetUpApplication(app);
     if (bHold)
         g_gate.Close(0);
-    CTestDlg dlg(nullptr, GatedCatalogue());
-    dlg.OnDropFiles({astrArguments[1]});
-    dlg.show();
-    dlg.m_astrSaveAnswers = {astrArguments[2]};
-    dlg.m_buttonSave->click();
+    const auto pDlg = MakeDialog(GatedCatalogue(), astrArguments[1], EShown::Hidden);
+    pDlg->show();
+    pDlg->m_astrSaveAnswers = {astrArguments[2]};
+    pDlg->m_buttonSave->click();
     return 0;
 }

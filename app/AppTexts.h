@@ -1,0 +1,36 @@
+#pragma once
+
+// The desktop program's own messages, in Japanese as the window speaks:
+// those of its dialog, its player and its command line. The engine's
+// messages, and those the page shares with the dialog, are in
+// engine/Texts.h; the effects' names and slider labels in the catalogue.
+// Texts are UTF-8; a line feed breaks a message in two.
+
+// The file dialogs' filter.
+inline constexpr char APP_TEXT_SOUND_FILE_FILTER[] = "ｻｳﾝﾄﾞﾌｧｲﾙ(*.wav)";
+
+// No preview file could be made.
+inline constexpr char APP_TEXT_NO_TEMP_FILE[] = "一時ファイルを作成できないため、効果をかけた試聴はできません。"
+                                                "BYPASS での試聴と保存はできます。\n"
+                                                "一時フォルダ（TMPDIR、なければ /tmp）を確認してください。";
+
+// Why the player cannot play a file, beside the texts it shares with the page.
+inline constexpr char APP_TEXT_FILE_NOT_FOUND[] = "ファイルが見つからないため、再生できません。";
+inline constexpr char APP_TEXT_CANNOT_OPEN[] = "ファイルを開けないため、再生できません。";
+inline constexpr char APP_TEXT_CANNOT_READ[] = "ファイルを読み込めないため、再生できません。";
+
+// kilnmoor's command line.
+inline constexpr char APP_TEXT_USAGE[] = "使い方: kilnmoor [--help] [--version] [--] [ファイル.wav]\n";
+inline constexpr char APP_TEXT_HELP_INTRO[] = "Kilnmoor: WAVファイルに効果をかけて試聴し、保存します。\n\n";
+inline constexpr char APP_TEXT_HELP_OPTIONS[] =
+    "\n"
+    "  ファイル.wav   最初から選んでおくファイル(ウィンドウにドロップするのと同じ)。\n"
+    "                 二つ以上あるときは最初のファイルを開きます。\n"
+    "  --help, -h     この説明を表示して終了します。\n"
+    "  --version      バージョンを表示して終了します。\n"
+    "  --             これより後ろはすべてファイル名として扱います。\n"
+    "\n"
+    "ウィンドウで F1 キーを押すと、バージョン情報が開きます。\n"
+    "コマンドラインで効果をかけるには kilnmoor-cli を使います(kilnmoor-cli --help)。\n";
+inline constexpr char APP_TEXT_UNKNOWN_OPTION[] = "不明なオプションです: ";
+inline constexpr char APP_TEXT_ONE_FILE_AT_A_TIME[] = "ファイルは一度に一つしか開けません。最初のファイルを開きます: ";

@@ -1,0 +1,27 @@
+#pragma once
+
+// kilnmoor's command line: a file to start with, or help and the version.
+
+#include <QString>
+#include <QStringList>
+
+// What a command line asks of the program.
+struct CCommandLine {
+    enum class EAction { Run, Help, Version, Usage };
+
+    EAction action = EAction::Run;
+    // The files it names, as absolute paths, in order. The program opens the
+    // first, as a single dropped file.
+    QStringList astrFiles;
+    // For Usage: what is wrong, in a line.
+    QString strError;
+};
+
+// Reads the arguments after the program's name. "--help" (or "-h") and
+// "--version" before "--" win over anything else; after "--" every word is a
+// file; any other word that starts with "-" is a mistake.
+CCommandLine ParseCommandLine(const QStringList& astrArguments);
+
+QString HelpText();
+QString UsageText();
+QString VersionText();
