@@ -1,6 +1,7 @@
 #include "cli/CommandLine.h"
 
 #include "catalogue/Catalogue.h"
+#include "cli/CliTexts.h"
 
 #include <algorithm>
 #include <array>
@@ -61,12 +62,11 @@ std::string SliderLabels(const CEffectInfo& info, ELanguage language)
 // unlabelled is named by its place.
 std::string SliderHelp(const CSliderInfo& slider, size_t nSlider, ELanguage language)
 {
-    static constexpr const char* PLACES[] = {"左のスライダー", "中央のスライダー", "右のスライダー"};
-    static constexpr const char* OPTIONS[] = {"--p1", "--p2", "--p3"};
+    const CCliText& place = CLI_TEXT_SLIDER_PLACES[nSlider];
     if (language == ELanguage::English)
-        return std::string(OPTIONS[nSlider]) + (slider.strEnglishLabel.empty() ? "" : " ")
+        return std::string(place.strEnglish) + (slider.strEnglishLabel.empty() ? "" : " ")
             + std::string(slider.strEnglishLabel) + ": " + std::string(slider.strEnglishHelp);
-    const std::string strName = slider.strLabel.empty() ? PLACES[nSlider] : std::string(slider.strLabel);
+    const std::string strName(slider.strLabel.empty() ? place.strJapanese : slider.strLabel);
     return strName + ": " + std::string(slider.strHelp);
 }
 
@@ -126,7 +126,7 @@ std::optional<std::vector<CWord>> SplitWords(const std::vector<std::string>& arg
             continue;
         }
         if (!TakesValue(strOption)) {
-            strError = locale.Say("不明なオプションです: '", "unknown option: '") + strArg + "'";
+            strError = locale.Say(CLI_TEXT_UNKNOWN_OPTION, {strArg});
             return std::nullopt;
         }
         if (nEquals != std::string::npos) {
@@ -134,7 +134,7 @@ std::optional<std::vector<CWord>> SplitWords(const std::vector<std::string>& arg
         } else if (i + 1 < args.size()) {
             words.push_back({strOption, args[++i]});
         } else {
-            strError = strOption + locale.Say(" に値がありません。", " needs a value.");
+            strError = locale.Say(CLI_TEXT_NEEDS_VALUE, {strOption});
             return std::nullopt;
         }
     }
@@ -166,8 +166,7 @@ bool ReadRenderOptions(const std::vector<CWord>& words, const CLocale& locale, C
         } else if (strOption == "--effect") {
             const std::optional<size_t> position = FindEffect(word.strValue, locale);
             if (!position) {
-                strError = locale.Say("不明な効果です: '", "unknown effect: '") + word.strValue
-                    + locale.Say("'(kilnmoor-cli list で一覧を表示します)", "' (kilnmoor-cli list shows them all)");
+                strError = locale.Say(CLI_TEXT_UNKNOWN_EFFECT, {word.strValue});
                 return false;
             }
             if (request.stages.empty()) {
@@ -179,36 +178,27 @@ bool ReadRenderOptions(const std::vector<CWord>& words, const CLocale& locale, C
         } else if (strOption == "--out-dir") {
             // An empty value is most likely a shell variable that is not set.
             if (word.strValue.empty() || request.outDir) {
-                strError = word.strValue.empty()
-                    ? locale.Say("--out-dir にフォルダを指定してください(空の値です)。",
-                                 "--out-dir needs a folder (its value is empty).")
-                    : locale.Say("--out-dir が二度指定されています。", "--out-dir is given twice.");
+                strError = locale.Say(word.strValue.empty() ? CLI_TEXT_OUT_DIR_EMPTY : CLI_TEXT_OUT_DIR_TWICE);
                 return false;
             }
             request.outDir = word.strValue;
         } else if (strOption == "-j" || strOption == "--jobs") {
             const std::optional<int> jobs = ParseLevel(word.strValue);
             if (!jobs || *jobs < 1 || *jobs > static_cast<int>(MAX_JOBS)) {
-                strError = strOption + locale.Say(" は 1 から 64 の整数で指定してください: '",
-                                           " takes a whole number from 1 to 64: '")
-                    + word.strValue + "'";
+                strError = locale.Say(CLI_TEXT_JOBS_RANGE, {strOption, word.strValue});
                 return false;
             }
             request.nJobs = static_cast<unsigned>(*jobs);
         } else {
             const std::optional<int> level = ParseLevel(word.strValue);
             if (!level) {
-                strError = strOption + locale.Say(" は 0 から 100 の整数で指定してください: '",
-                                           " takes a whole number from 0 to 100: '")
-                    + word.strValue + "'";
+                strError = locale.Say(CLI_TEXT_LEVEL_RANGE, {strOption, word.strValue});
                 return false;
             }
             CStageRequest& target = stage();
             bool* pGiven = strOption == "--mix" ? &target.bMixGiven : &target.abLevelGiven[strOption[3] - '1'];
             if (*pGiven) {
-                strError = strOption
-                    + locale.Say(" が同じ効果に二度指定されています(--effect ごとに一度ずつ指定します)。",
-                          " is given twice for one effect (each --effect takes its own).");
+                strError = locale.Say(CLI_TEXT_GIVEN_TWICE, {strOption});
                 return false;
             }
             *pGiven = true;
@@ -222,32 +212,28 @@ bool ReadRenderOptions(const std::vector<CWord>& words, const CLocale& locale, C
 bool CheckRender(const CRequest& request, const CLocale& locale, std::string& strError)
 {
     if (request.stages.empty()) {
-        strError = locale.Say("--effect で効果を指定してください。", "choose an effect with --effect.");
+        strError = locale.Say(CLI_TEXT_NO_EFFECT);
         return false;
     }
     if (!request.outDir) {
         if (request.files.size() == 2)
             return true;
-        strError = locale.Say("入力ファイルと出力ファイルを一つずつ指定してください(--out-dir では入力ファイルだけ)。",
-                       "give one source and one destination file (with --out-dir, the sources alone).");
+        strError = locale.Say(CLI_TEXT_TWO_FILES);
         return false;
     }
     if (request.files.empty()) {
-        strError = locale.Say("--out-dir には入力ファイルを一つ以上指定してください。",
-                       "--out-dir needs one or more source files.");
+        strError = locale.Say(CLI_TEXT_OUT_DIR_NEEDS_SOURCES);
         return false;
     }
     std::vector<std::string> names;
     for (const std::string& strFile : request.files) {
         if (strFile == "-") {
-            strError = locale.Say("--out-dir では標準入力 (-) は使えません。", "a batch cannot read standard input (-).");
+            strError = locale.Say(CLI_TEXT_BATCH_FROM_STDIN);
             return false;
         }
         const std::string strName = std::filesystem::path(strFile).filename().string();
         if (std::find(names.begin(), names.end(), strName) != names.end()) {
-            strError = locale.Say("二つの入力ファイルが同じ出力ファイルになります: '",
-                           "two sources would both be written to '")
-                + (std::filesystem::path(*request.outDir) / strName).string() + "'";
+            strError = locale.Say(CLI_TEXT_SAME_OUTPUT, {(std::filesystem::path(*request.outDir) / strName).string()});
             return false;
         }
         names.push_back(strName);
@@ -303,7 +289,7 @@ std::optional<CRequest> ParseCommandLine(const std::vector<std::string>& args, c
         return request;
     }
     if (words->empty() || !words->front().strOption.empty()) {
-        strError = locale.Say("コマンドを指定してください。", "a command is needed: render, list or help.");
+        strError = locale.Say(CLI_TEXT_NO_COMMAND);
         return std::nullopt;
     }
     const std::string& strCommand = words->front().strValue;
@@ -312,15 +298,15 @@ std::optional<CRequest> ParseCommandLine(const std::vector<std::string>& args, c
     if (strCommand == "list") {
         if (words->size() > 1) {
             const CWord& extra = (*words)[1];
-            strError = locale.Say("list に引数は要りません: '", "list takes no arguments: '")
-                + (extra.strOption.empty() ? extra.strValue : extra.strOption) + "'";
+            strError = locale.Say(CLI_TEXT_LIST_TAKES_NO_ARGUMENTS,
+                                  {extra.strOption.empty() ? extra.strValue : extra.strOption});
             return std::nullopt;
         }
         request.command = ECommand::List;
         return request;
     }
     if (strCommand != "render") {
-        strError = locale.Say("不明なコマンドです: '", "unknown command: '") + strCommand + "'";
+        strError = locale.Say(CLI_TEXT_UNKNOWN_COMMAND, {strCommand});
         return std::nullopt;
     }
     request.command = ECommand::Render;
@@ -331,84 +317,12 @@ std::optional<CRequest> ParseCommandLine(const std::vector<std::string>& args, c
 
 namespace {
 
-std::string Usage(ELanguage language)
-{
-    if (language == ELanguage::English)
-        return "usage: kilnmoor-cli render IN.wav OUT.wav --effect ID [--p1 N] [--p2 N] [--p3 N] [--mix P]\n"
-               "                           [--effect ID [...]] [--quiet] [-v]\n"
-               "       kilnmoor-cli render --out-dir DIR [-j N] --effect ID [...] FILE...\n"
-               "       kilnmoor-cli list\n"
-               "       kilnmoor-cli --help | --version\n";
-    return "使い方: kilnmoor-cli render 入力.wav 出力.wav --effect 効果 [--p1 レベル] [--p2 レベル] [--p3 レベル]\n"
-           "                            [--mix 割合] [--effect 効果 [...]] [--quiet] [-v]\n"
-           "        kilnmoor-cli render --out-dir フォルダ [-j 数] --effect 効果 [...] ファイル...\n"
-           "        kilnmoor-cli list\n"
-           "        kilnmoor-cli --help | --version\n";
-}
-
+// In UTF-8: the caller encodes the whole text.
 std::string Help(ELanguage language)
 {
     const bool bEnglish = language == ELanguage::English;
-    std::string strHelp = bEnglish
-        ? "kilnmoor-cli renders WAV files through Kilnmoor's effects.\n\n" + Usage(language)
-            + "\n"
-              "Commands:\n"
-              "  render   runs the source (uncompressed PCM, 8 or 16 bits) through the effects and\n"
-              "           saves the result. A failed render leaves the destination as it was.\n"
-              "  list     lists the effects: position, id, name, sliders.\n"
-              "\n"
-              "Files:\n"
-              "  -            standard input as the source, standard output as the destination\n"
-              "               (not a terminal)\n"
-              "  --           every word after it is a file name\n"
-              "\n"
-              "Options:\n"
-              "  --effect ID  the effect: its id, its position (0-14) or its name, Japanese or\n"
-              "               English, as list shows it (ids and English names in any case).\n"
-              "               Several --effect options make a chain, run in one pass; the options\n"
-              "               after an --effect belong to it (those before the first, to the first).\n"
-              "  --p1 N       height of the left slider, 0-100 (default 0)\n"
-              "  --p2 N       height of the middle slider, 0-100 (default 100)\n"
-              "  --p3 N       height of the right slider, 0-100 (default 100)\n"
-              "               100 is the top, 0 the bottom; the defaults are where the desktop\n"
-              "               program starts.\n"
-              "  --mix P      percent of the effect's sound, 0-100 (default 100); the rest is the\n"
-              "               source, delayed as the effect delays it\n"
-              "  --out-dir DIR  renders every FILE into DIR under its own name, in parallel\n"
-              "  -j N         renders at once in a batch, 1-64 (default: one per core)\n"
-              "  --quiet      no progress bar\n"
-              "  -v           tells the effects, sliders, source format, duration and time taken\n"
-              "  --version    prints the version\n"
-              "\n"
-              "Effects and sliders:\n"
-        : "Kilnmoor のコマンドライン版: WAVファイルに効果をかけて保存します。\n\n" + Usage(language)
-            + "\n"
-              "コマンド:\n"
-              "  render   入力(非圧縮PCM、8ビットまたは16ビット)に効果をかけ、出力に保存します。\n"
-              "           失敗したときは出力先のファイルに触れません。\n"
-              "  list     効果の一覧(番号、ID、表示名、スライダー)を表示します。\n"
-              "\n"
-              "ファイル:\n"
-              "  -                入力なら標準入力、出力なら標準出力(端末は除きます)\n"
-              "  --               これより後の語はすべてファイル名です\n"
-              "\n"
-              "オプション:\n"
-              "  --effect 効果    効果のID、一覧の番号(0〜14)、または日本語か英語の表示名(IDと英語名の\n"
-              "                   大文字小文字は問いません)\n"
-              "                   --effect を重ねると順にかけます(一度の処理で)。--effect の後の\n"
-              "                   オプションはその効果のものです(最初の --effect の前のものは最初の効果へ)。\n"
-              "  --p1 レベル      左のスライダーの高さ 0〜100(既定 0)\n"
-              "  --p2 レベル      中央のスライダーの高さ 0〜100(既定 100)\n"
-              "  --p3 レベル      右のスライダーの高さ 0〜100(既定 100)\n"
-              "                   100 が一番上、0 が一番下です(既定はデスクトップ版の起動時と同じ)。\n"
-              "  --mix 割合       効果音の割合 0〜100(既定 100)。残りは効果と同じだけ遅らせた原音です。\n"
-              "  --out-dir フォルダ  各ファイルを同じ名前でフォルダに並行して保存します。\n"
-              "  -j 数            一括処理で同時に処理する数 1〜64(既定はコア数)\n"
-              "  --quiet          端末に進行状況を表示しません。\n"
-              "  -v               効果、スライダー、入力の形式と長さ、かかった時間を表示します。\n"
-              "  --version        バージョンを表示します。\n"
-              "\n"
-              "効果とスライダー:\n";
+    const CLocale utf8{language, {}};
+    std::string strHelp = utf8.Say(CLI_TEXT_HELP_INTRO) + utf8.Say(CLI_TEXT_USAGE) + utf8.Say(CLI_TEXT_HELP_OPTIONS);
     const auto& catalogue = EffectCatalogue();
     for (size_t nPosition = 0; nPosition < catalogue.size(); ++nPosition) {
         const CEffectInfo& info = catalogue[nPosition];
@@ -419,8 +333,7 @@ std::string Help(ELanguage language)
                 strHelp += std::string(14, ' ') + SliderHelp(slider, nSlider, language) + "\n";
         }
     }
-    strHelp += bEnglish ? "\nExit status: 0 success, 1 a render failed (the reason is on stderr), 2 a usage mistake\n"
-                        : "\n終了コード: 0 成功、1 処理の失敗(理由を標準エラー出力に表示)、2 使い方の誤り\n";
+    strHelp += utf8.Say(CLI_TEXT_HELP_EXIT_STATUS);
     return strHelp;
 }
 
@@ -441,7 +354,7 @@ std::string List(ELanguage language)
 
 std::string UsageText(const CLocale& locale)
 {
-    return locale.Encode(Usage(locale.language));
+    return locale.Say(CLI_TEXT_USAGE);
 }
 
 std::string HelpText(const CLocale& locale)

@@ -65,9 +65,22 @@ std::string CLocale::Encode(std::string_view strUtf8) const
     return strOut;
 }
 
-std::string CLocale::Say(std::string_view strJapanese, std::string_view strEnglish) const
+std::string CLocale::Say(const CCliText& text, std::initializer_list<std::string_view> words) const
 {
-    return IsJapanese() ? Encode(strJapanese) : std::string(strEnglish);
+    const std::string_view strText = IsJapanese() ? text.strJapanese : text.strEnglish;
+    std::string strOut;
+    size_t nFrom = 0;
+    for (size_t nAt = strText.find('%'); nAt != std::string_view::npos; nAt = strText.find('%', nAt + 1)) {
+        if (nAt + 1 >= strText.size() || strText[nAt + 1] < '1' || strText[nAt + 1] > '9')
+            continue;
+        const auto nWord = static_cast<size_t>(strText[nAt + 1] - '1');
+        strOut += Encode(strText.substr(nFrom, nAt - nFrom));
+        if (nWord < words.size())
+            strOut += *(words.begin() + nWord);
+        nFrom = nAt + 2;
+        ++nAt;
+    }
+    return strOut + Encode(strText.substr(nFrom));
 }
 
 CLocale LocaleFromEnvironment()

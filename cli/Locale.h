@@ -10,10 +10,18 @@
 // Only the program's own text is converted: file names and the words of the
 // command line are written out as the bytes they are.
 
+#include "engine/Texts.h"
+
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
-enum class ELanguage { Japanese, English };
+// A message of the command line's own, in both its languages; "%1" to "%9"
+// stand for the words it is given (cli/CliTexts.h).
+struct CCliText {
+    std::string_view strJapanese;
+    std::string_view strEnglish;
+};
 
 struct CLocale {
     ELanguage language = ELanguage::English;
@@ -24,8 +32,10 @@ struct CLocale {
     // strUtf8, the program's own text, in the character set; a character the
     // set cannot hold becomes '?'.
     std::string Encode(std::string_view strUtf8) const;
-    // The text of the language, in the character set.
-    std::string Say(std::string_view strJapanese, std::string_view strEnglish) const;
+    // The text of the language, in the character set, with "%1" and on
+    // replaced by the words given, which are written as they are: file
+    // names and the words of the command line, or texts already said.
+    std::string Say(const CCliText& text, std::initializer_list<std::string_view> words = {}) const;
     bool IsJapanese() const { return language == ELanguage::Japanese; }
 };
 

@@ -1,9 +1,10 @@
 #include "cli/Messages.h"
 
-#include "engine/Texts.h"
+#include "cli/CliTexts.h"
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -23,10 +24,25 @@ bool StartsWith(const std::vector<uint8_t>& bytes, size_t nOffset, const char* p
     return bytes.size() >= nOffset + nLength && std::memcmp(bytes.data() + nOffset, pszTag, nLength) == 0;
 }
 
+// What a source is, said with what it takes: its sample size or codec.
 struct CFormatName {
-    std::string strEnglish;
-    std::string strJapanese;
+    CFormatName() = default;
+    CFormatName(const CCliText* pWhat, std::string strWhatWord = {}, const CCliText* pWhatWord = nullptr)
+        : pText(pWhat), strWord(std::move(strWhatWord)), pWord(pWhatWord)
+    {
+    }
+
+    const CCliText* pText = nullptr;
+    std::string strWord;
+    const CCliText* pWord = nullptr;
+
+    std::string Say(const CLocale& locale) const
+    {
+        return locale.Say(*pText, {pWord != nullptr ? locale.Say(*pWord) : strWord});
+    }
 };
+
+constexpr uint16_t MU_LAW = 0x0007;
 
 // The samples of a compressed WAV file, by format tag.
 std::string CodecName(uint16_t nTag)
@@ -36,7 +52,7 @@ std::string CodecName(uint16_t nTag)
         return "MS ADPCM";
     case 0x0006:
         return "A-law";
-    case 0x0007:
+    case MU_LAW:
         return "mu-law";
     case 0x0011:
         return "IMA ADPCM";
@@ -70,16 +86,13 @@ CFormatName WaveFormatName(const std::vector<uint8_t>& head)
             const uint16_t nTag = LoadLe16(head, nOffset + 8);
             const uint16_t nBits = LoadLe16(head, nOffset + 22);
             if (nTag == FLOAT)
-                return {"a WAV file of float samples", "浮動小数点の WAV ファイル"};
+                return {&CLI_TEXT_FLOAT_WAV};
             if (nTag == EXTENSIBLE)
-                return {"a WAV file in the extensible format", "拡張形式 (EXTENSIBLE) の WAV ファイル"};
+                return {&CLI_TEXT_EXTENSIBLE_WAV};
             if (nTag == PCM && nBits != 8 && nBits != 16)
-                return {"a " + std::to_string(nBits) + "-bit WAV file", std::to_string(nBits) + "ビットの WAV ファイル"};
-            if (nTag != PCM) {
-                const std::string strCodec = CodecName(nTag);
-                return {"a compressed WAV file (" + strCodec + ")",
-                        "圧縮された WAV ファイル (" + (nTag == 0x0007 ? std::string("μ-law") : strCodec) + ")"};
-            }
+                return {&CLI_TEXT_BITS_WAV, std::to_string(nBits)};
+            if (nTag != PCM)
+                return {&CLI_TEXT_COMPRESSED_WAV, CodecName(nTag), nTag == MU_LAW ? &CLI_TEXT_MU_LAW : nullptr};
             break;
         }
         nOffset += 8 + uint64_t{nSize} + (nSize & 1);
@@ -90,19 +103,19 @@ CFormatName WaveFormatName(const std::vector<uint8_t>& head)
 CFormatName FormatName(const std::vector<uint8_t>& head)
 {
     if (StartsWith(head, 0, "fLaC"))
-        return {"a FLAC file", "FLAC ファイル"};
+        return {&CLI_TEXT_FLAC};
     // An ID3 tag, or an MPEG audio frame header of layer I to III.
     if (StartsWith(head, 0, "ID3")
         || (head.size() >= 2 && head[0] == 0xFF && (head[1] & 0xE0) == 0xE0 && (head[1] & 0x06) != 0))
-        return {"an MP3 file", "MP3 ファイル"};
+        return {&CLI_TEXT_MP3};
     if (StartsWith(head, 0, "OggS"))
-        return {"an Ogg file", "Ogg ファイル"};
+        return {&CLI_TEXT_OGG};
     if (StartsWith(head, 0, "FORM") && (StartsWith(head, 8, "AIFF") || StartsWith(head, 8, "AIFC")))
-        return {"an AIFF file", "AIFF ファイル"};
+        return {&CLI_TEXT_AIFF};
     if (StartsWith(head, 0, "RF64") || StartsWith(head, 0, "BW64"))
-        return {"an RF64 file", "RF64 ファイル"};
+        return {&CLI_TEXT_RF64};
     if (StartsWith(head, 0, "RIFX"))
-        return {"a big-endian RIFX file", "ビッグエンディアンの RIFX ファイル"};
+        return {&CLI_TEXT_RIFX};
     if (StartsWith(head, 0, "RIFF") && StartsWith(head, 8, "WAVE"))
         return WaveFormatName(head);
     return {};
@@ -147,74 +160,35 @@ bool IsShownAsText(const std::string& strText)
 
 } // namespace
 
-std::string EnglishErrorText(uint32_t nId)
-{
-    switch (nId) {
-    case ERROR_OPEN_SOURCE:
-        return "The sound file could not be opened.";
-    case ERROR_CREATE_DEST:
-        return "The sound file for the effect could not be created.";
-    case ERROR_NOT_WAVE:
-        return "This file holds no waveform data.";
-    case ERROR_BAD_FORMAT_CHUNK:
-        return "The file is not valid.";
-    case ERROR_UNSUPPORTED_FORMAT:
-        return "This waveform data is not supported (make it 8-bit or 16-bit PCM).";
-    case ERROR_PATH_TOO_LONG:
-        return "The file name is too long (names longer than 127 bytes are not supported; "
-               "leaving out the folder usually solves it).";
-    case ERROR_OUT_OF_MEMORY:
-        return "There is not enough memory to carry out this operation.";
-    case ERROR_DATA_TOO_LARGE:
-        return "The waveform data is too large (WAV files of 4 GB or more are not supported).";
-    case ERROR_SAME_FILE:
-        return "Writing over the source file is not supported.";
-    default:
-        return "Undefined error. ErrorID = " + std::to_string(static_cast<int32_t>(nId));
-    }
-}
-
 std::string FormatHint(const std::vector<uint8_t>& head, const std::string& strSource, const CLocale& locale)
 {
     const CFormatName name = FormatName(head);
-    if (name.strEnglish.empty())
+    if (name.pText == nullptr)
         return {};
-    const std::string strCommand = "ffmpeg -i " + ShellWord(strSource) + " -c:a pcm_s16le OUT.wav";
-    if (locale.IsJapanese())
-        return locale.Encode(name.strJapanese + "です。変換するには: ") + strCommand;
-    return "this is " + name.strEnglish + ": " + strCommand;
+    return locale.Say(CLI_TEXT_FORMAT_HINT,
+                      {name.Say(locale), "ffmpeg -i " + ShellWord(strSource) + " -c:a pcm_s16le OUT.wav"});
 }
 
 std::string HeaderWarning(const CFormatBlock& format, const std::string& strName, const CLocale& locale)
 {
     const uint32_t nBlockAlign = format.Channels() * (format.BitsPerSample() / 8u);
     const uint64_t nByteRate = uint64_t{format.SamplesPerSec()} * nBlockAlign;
-    const char* pszField = nullptr;
-    const char* pszJapaneseField = nullptr;
+    const CCliText* pField = nullptr;
     uint64_t nFound = 0;
     uint64_t nExpected = 0;
     if (format.BlockAlign() != nBlockAlign) {
-        pszField = "block align";
-        pszJapaneseField = "ブロック境界 (block align)";
+        pField = &CLI_TEXT_BLOCK_ALIGN;
         nFound = format.BlockAlign();
         nExpected = nBlockAlign;
     } else if (format.AvgBytesPerSec() != nByteRate) {
-        pszField = "byte rate";
-        pszJapaneseField = "バイトレート (byte rate)";
+        pField = &CLI_TEXT_BYTE_RATE;
         nFound = format.AvgBytesPerSec();
         nExpected = nByteRate;
     } else {
         return {};
     }
-    const std::string strFound = std::to_string(nFound);
-    const std::string strExpected = std::to_string(nExpected);
-    if (locale.IsJapanese())
-        return "kilnmoor-cli: " + locale.Encode("警告: ") + strName + ": "
-            + locale.Encode(std::string("ヘッダーの") + pszJapaneseField + "が " + strFound + " です(チャンネル数、ビット数、"
-                            "周波数からは " + strExpected + ")。出力のヘッダーも同じになるため、ほかのプログラムが読めないことがあります。")
-            + "\n";
-    return "kilnmoor-cli: warning: " + strName + ": the header's " + pszField + " is " + strFound + " where its channels, "
-        + "bits and rate make " + strExpected + "; the output's header is the same, and other programs may refuse it.\n";
+    return locale.Say(CLI_TEXT_HEADER_MISMATCH,
+                      {strName, locale.Say(*pField), std::to_string(nFound), std::to_string(nExpected)});
 }
 
 std::string ShellWord(const std::string& strName)

@@ -1,8 +1,8 @@
 #pragma once
 
-// What the command line says beside the program's fixed Japanese messages:
-// their English lines, and what a source that is not a WAV file we read
-// really is, with the command that converts it.
+// What the command line says beside the engine's messages: what a source
+// that is not a WAV file we read really is, with the command that converts
+// it, and a warning for a header whose fields disagree.
 
 #include "cli/Locale.h"
 #include "engine/WaveFile.h"
@@ -10,9 +10,6 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-
-// The English line that follows the fixed text of error nId.
-std::string EnglishErrorText(uint32_t nId);
 
 // "this is a FLAC file: ffmpeg -i IN -c:a pcm_s16le OUT.wav" for a source
 // whose first bytes show another format (FLAC, MP3, Ogg, AIFF, RF64, RIFX,

@@ -1,6 +1,7 @@
 #include "cli/RenderJobs.h"
 
 #include "catalogue/Catalogue.h"
+#include "cli/CliTexts.h"
 #include "cli/Messages.h"
 #include "engine/EffectChain.h"
 #include "engine/FileRender.h"
@@ -152,7 +153,7 @@ public:
         m_nId = m_nId != 0 ? m_nId : nId;
         const char* pszName = MmioErrorName(nId);
         if (!m_locale.IsJapanese() && (pszName == nullptr || strText != pszName))
-            m_strLines += EnglishErrorText(nId) + "\n";
+            m_strLines += ErrorText(nId, ELanguage::English) + "\n";
         if (!strDetail.empty())
             m_strLines += strDetail + "\n";
     }
@@ -263,8 +264,9 @@ std::string VerboseLines(const CRequest& request, const CJob& job, const CJobHoo
     for (size_t nStage = 0; nStage < request.stages.size(); ++nStage) {
         const CStageRequest& stage = request.stages[nStage];
         const CEffectInfo& info = catalogue[stage.nEffect];
-        strLines += "  " + locale.Say("効果 ", "effect ") + std::to_string(nStage + 1) + ": " + info.pszId + " ("
-            + locale.Encode(locale.IsJapanese() ? info.strName : info.strEnglishName) + ")\n";
+        strLines += locale.Say(CLI_TEXT_VERBOSE_EFFECT, {std::to_string(nStage + 1), info.pszId,
+                                                         locale.Encode(locale.IsJapanese() ? info.strName
+                                                                                           : info.strEnglishName)});
         for (int nSlider = 0; nSlider < SLIDER_COUNT; ++nSlider) {
             const CSliderInfo& slider = info.aSliders[static_cast<size_t>(nSlider)];
             const double dParam = 16.0 - static_cast<double>(SLIDER_RANGE - stage.aLevels[nSlider]) * 15.0 / SLIDER_RANGE;
@@ -272,7 +274,7 @@ std::string VerboseLines(const CRequest& request, const CJob& job, const CJobHoo
                 + " -> " + Fixed(dParam, 2);
             const std::string_view strLabel = locale.IsJapanese() ? slider.strLabel : slider.strEnglishLabel;
             if (!slider.bRead)
-                strLines += locale.Say(" (使われません)", " (not read)");
+                strLines += locale.Say(CLI_TEXT_VERBOSE_NOT_READ);
             else if (!strLabel.empty())
                 strLines += " (" + locale.Encode(strLabel) + ")";
             strLines += "\n";
@@ -283,11 +285,10 @@ std::string VerboseLines(const CRequest& request, const CJob& job, const CJobHoo
     const uint32_t nBytesPerFrame = std::max<uint32_t>(1, format.Channels() * (format.BitsPerSample() / 8u));
     const double dDuration = format.SamplesPerSec() == 0 ? 0.0
         : static_cast<double>(hook.DataBytes() / nBytesPerFrame) / format.SamplesPerSec();
-    strLines += "  " + locale.Say("入力: ", "source: ") + std::to_string(format.BitsPerSample())
-        + locale.Say("ビット ", "-bit ") + std::to_string(format.Channels())
-        + locale.Say("チャンネル ", format.Channels() == 1 ? " channel " : " channels ")
-        + std::to_string(format.SamplesPerSec()) + " Hz, " + Fixed(dDuration, 3) + " s\n";
-    strLines += "  " + locale.Say("処理時間: ", "time: ") + Fixed(dSeconds, 3) + " s\n";
+    strLines += locale.Say(format.Channels() == 1 ? CLI_TEXT_VERBOSE_SOURCE_MONO : CLI_TEXT_VERBOSE_SOURCE,
+                           {std::to_string(format.BitsPerSample()), std::to_string(format.Channels()),
+                            std::to_string(format.SamplesPerSec()), Fixed(dDuration, 3)});
+    strLines += locale.Say(CLI_TEXT_VERBOSE_TIME, {Fixed(dSeconds, 3)});
     return strLines;
 }
 
@@ -300,9 +301,7 @@ std::string SliderWarnings(const CRequest& request, const CLocale& locale)
         for (int nSlider = 0; nSlider < SLIDER_COUNT; ++nSlider) {
             if (!stage.abLevelGiven[nSlider] || info.aSliders[static_cast<size_t>(nSlider)].bRead)
                 continue;
-            strWarnings += "kilnmoor-cli: " + locale.Say("警告: ", "warning: ") + info.pszId
-                + locale.Say(" は ", " does not read ") + SLIDER_OPTIONS[nSlider]
-                + locale.Say(" を使いません。そのまま処理します。\n", "; the render goes on without it.\n");
+            strWarnings += locale.Say(CLI_TEXT_SLIDER_NOT_READ, {info.pszId, SLIDER_OPTIONS[nSlider]});
         }
     }
     return strWarnings;
@@ -324,11 +323,9 @@ std::string TerminalRefusal(const CRequest& request, const CLocale& locale)
     if (request.outDir)
         return {};
     if (request.files[0] == "-" && isatty(STDIN_FILENO))
-        return locale.Say("標準入力が端末です。入力ファイルを指定するか、パイプやリダイレクトで渡してください。",
-                          "standard input is a terminal: name the source file, or pipe or redirect the sound in.");
+        return locale.Say(CLI_TEXT_STDIN_TERMINAL);
     if (request.files[1] == "-" && isatty(STDOUT_FILENO))
-        return locale.Say("標準出力が端末です。出力ファイルを指定するか、パイプやリダイレクトで渡してください。",
-                          "standard output is a terminal: name the destination file, or pipe or redirect the sound out.");
+        return locale.Say(CLI_TEXT_STDOUT_TERMINAL);
     return {};
 }
 

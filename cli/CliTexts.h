@@ -1,0 +1,160 @@
+#pragma once
+
+// kilnmoor-cli's own messages, each in Japanese and in English, as the
+// locale chooses (CLocale::Say). "%1", "%2" and so on stand for the words a
+// message is given: file names, options and numbers, written out as they
+// are. The engine's messages are in engine/Texts.h, the effects' names,
+// labels and help lines in the catalogue.
+
+#include "cli/Locale.h"
+
+// The command line.
+inline constexpr CCliText CLI_TEXT_USAGE{
+    "使い方: kilnmoor-cli render 入力.wav 出力.wav --effect 効果 [--p1 レベル] [--p2 レベル] [--p3 レベル]\n"
+    "                            [--mix 割合] [--effect 効果 [...]] [--quiet] [-v]\n"
+    "        kilnmoor-cli render --out-dir フォルダ [-j 数] --effect 効果 [...] ファイル...\n"
+    "        kilnmoor-cli list\n"
+    "        kilnmoor-cli --help | --version\n",
+    "usage: kilnmoor-cli render IN.wav OUT.wav --effect ID [--p1 N] [--p2 N] [--p3 N] [--mix P]\n"
+    "                           [--effect ID [...]] [--quiet] [-v]\n"
+    "       kilnmoor-cli render --out-dir DIR [-j N] --effect ID [...] FILE...\n"
+    "       kilnmoor-cli list\n"
+    "       kilnmoor-cli --help | --version\n"};
+// --help: an introduction before the usage, the commands and options after
+// it, then the effects and their sliders, then the exit status.
+inline constexpr CCliText CLI_TEXT_HELP_INTRO{"Kilnmoor のコマンドライン版: WAVファイルに効果をかけて保存します。\n\n", "kilnmoor-cli renders WAV files through Kilnmoor's effects.\n\n"};
+inline constexpr CCliText CLI_TEXT_HELP_OPTIONS{
+    "\n"
+    "コマンド:\n"
+    "  render   入力(非圧縮PCM、8ビットまたは16ビット)に効果をかけ、出力に保存します。\n"
+    "           失敗したときは出力先のファイルに触れません。\n"
+    "  list     効果の一覧(番号、ID、表示名、スライダー)を表示します。\n"
+    "\n"
+    "ファイル:\n"
+    "  -                入力なら標準入力、出力なら標準出力(端末は除きます)\n"
+    "  --               これより後の語はすべてファイル名です\n"
+    "\n"
+    "オプション:\n"
+    "  --effect 効果    効果のID、一覧の番号(0〜14)、または日本語か英語の表示名(IDと英語名の\n"
+    "                   大文字小文字は問いません)\n"
+    "                   --effect を重ねると順にかけます(一度の処理で)。--effect の後の\n"
+    "                   オプションはその効果のものです(最初の --effect の前のものは最初の効果へ)。\n"
+    "  --p1 レベル      左のスライダーの高さ 0〜100(既定 0)\n"
+    "  --p2 レベル      中央のスライダーの高さ 0〜100(既定 100)\n"
+    "  --p3 レベル      右のスライダーの高さ 0〜100(既定 100)\n"
+    "                   100 が一番上、0 が一番下です(既定はデスクトップ版の起動時と同じ)。\n"
+    "  --mix 割合       効果音の割合 0〜100(既定 100)。残りは効果と同じだけ遅らせた原音です。\n"
+    "  --out-dir フォルダ  各ファイルを同じ名前でフォルダに並行して保存します。\n"
+    "  -j 数            一括処理で同時に処理する数 1〜64(既定はコア数)\n"
+    "  --quiet          端末に進行状況を表示しません。\n"
+    "  -v               効果、スライダー、入力の形式と長さ、かかった時間を表示します。\n"
+    "  --version        バージョンを表示します。\n"
+    "\n"
+    "効果とスライダー:\n",
+    "\n"
+    "Commands:\n"
+    "  render   runs the source (uncompressed PCM, 8 or 16 bits) through the effects and\n"
+    "           saves the result. A failed render leaves the destination as it was.\n"
+    "  list     lists the effects: position, id, name, sliders.\n"
+    "\n"
+    "Files:\n"
+    "  -            standard input as the source, standard output as the destination\n"
+    "               (not a terminal)\n"
+    "  --           every word after it is a file name\n"
+    "\n"
+    "Options:\n"
+    "  --effect ID  the effect: its id, its position (0-14) or its name, Japanese or\n"
+    "               English, as list shows it (ids and English names in any case).\n"
+    "               Several --effect options make a chain, run in one pass; the options\n"
+    "               after an --effect belong to it (those before the first, to the first).\n"
+    "  --p1 N       height of the left slider, 0-100 (default 0)\n"
+    "  --p2 N       height of the middle slider, 0-100 (default 100)\n"
+    "  --p3 N       height of the right slider, 0-100 (default 100)\n"
+    "               100 is the top, 0 the bottom; the defaults are where the desktop\n"
+    "               program starts.\n"
+    "  --mix P      percent of the effect's sound, 0-100 (default 100); the rest is the\n"
+    "               source, delayed as the effect delays it\n"
+    "  --out-dir DIR  renders every FILE into DIR under its own name, in parallel\n"
+    "  -j N         renders at once in a batch, 1-64 (default: one per core)\n"
+    "  --quiet      no progress bar\n"
+    "  -v           tells the effects, sliders, source format, duration and time taken\n"
+    "  --version    prints the version\n"
+    "\n"
+    "Effects and sliders:\n"};
+inline constexpr CCliText CLI_TEXT_HELP_EXIT_STATUS{
+    "\n終了コード: 0 成功、1 処理の失敗(理由を標準エラー出力に表示)、2 使い方の誤り\n",
+    "\nExit status: 0 success, 1 a render failed (the reason is on stderr), 2 a usage mistake\n"};
+// A slider without a label, in --help.
+inline constexpr CCliText CLI_TEXT_SLIDER_PLACES[] = {
+    {"左のスライダー", "--p1"}, {"中央のスライダー", "--p2"}, {"右のスライダー", "--p3"}};
+
+// Mistakes on the command line.
+inline constexpr CCliText CLI_TEXT_NO_COMMAND{"コマンドを指定してください。", "a command is needed: render, list or help."};
+inline constexpr CCliText CLI_TEXT_UNKNOWN_COMMAND{"不明なコマンドです: '%1'", "unknown command: '%1'"};
+inline constexpr CCliText CLI_TEXT_LIST_TAKES_NO_ARGUMENTS{"list に引数は要りません: '%1'", "list takes no arguments: '%1'"};
+inline constexpr CCliText CLI_TEXT_UNKNOWN_OPTION{"不明なオプションです: '%1'", "unknown option: '%1'"};
+inline constexpr CCliText CLI_TEXT_NEEDS_VALUE{"%1 に値がありません。", "%1 needs a value."};
+inline constexpr CCliText CLI_TEXT_UNKNOWN_EFFECT{"不明な効果です: '%1'(kilnmoor-cli list で一覧を表示します)",
+                                                  "unknown effect: '%1' (kilnmoor-cli list shows them all)"};
+inline constexpr CCliText CLI_TEXT_OUT_DIR_EMPTY{"--out-dir にフォルダを指定してください(空の値です)。",
+                                                 "--out-dir needs a folder (its value is empty)."};
+inline constexpr CCliText CLI_TEXT_OUT_DIR_TWICE{"--out-dir が二度指定されています。", "--out-dir is given twice."};
+inline constexpr CCliText CLI_TEXT_JOBS_RANGE{"%1 は 1 から 64 の整数で指定してください: '%2'",
+                                              "%1 takes a whole number from 1 to 64: '%2'"};
+inline constexpr CCliText CLI_TEXT_LEVEL_RANGE{"%1 は 0 から 100 の整数で指定してください: '%2'",
+                                               "%1 takes a whole number from 0 to 100: '%2'"};
+inline constexpr CCliText CLI_TEXT_GIVEN_TWICE{"%1 が同じ効果に二度指定されています(--effect ごとに一度ずつ指定します)。",
+                                               "%1 is given twice for one effect (each --effect takes its own)."};
+inline constexpr CCliText CLI_TEXT_NO_EFFECT{"--effect で効果を指定してください。", "choose an effect with --effect."};
+inline constexpr CCliText CLI_TEXT_TWO_FILES{
+    "入力ファイルと出力ファイルを一つずつ指定してください(--out-dir では入力ファイルだけ)。",
+    "give one source and one destination file (with --out-dir, the sources alone)."};
+inline constexpr CCliText CLI_TEXT_OUT_DIR_NEEDS_SOURCES{"--out-dir には入力ファイルを一つ以上指定してください。",
+                                                         "--out-dir needs one or more source files."};
+inline constexpr CCliText CLI_TEXT_BATCH_FROM_STDIN{"--out-dir では標準入力 (-) は使えません。",
+                                                    "a batch cannot read standard input (-)."};
+inline constexpr CCliText CLI_TEXT_SAME_OUTPUT{"二つの入力ファイルが同じ出力ファイルになります: '%1'",
+                                               "two sources would both be written to '%1'"};
+inline constexpr CCliText CLI_TEXT_STDIN_TERMINAL{
+    "標準入力が端末です。入力ファイルを指定するか、パイプやリダイレクトで渡してください。",
+    "standard input is a terminal: name the source file, or pipe or redirect the sound in."};
+inline constexpr CCliText CLI_TEXT_STDOUT_TERMINAL{
+    "標準出力が端末です。出力ファイルを指定するか、パイプやリダイレクトで渡してください。",
+    "standard output is a terminal: name the destination file, or pipe or redirect the sound out."};
+
+// Warnings: a slider the effect does not read, and a header whose fields
+// disagree (%1 the file, %2 the field, %3 its value, %4 the value its
+// channels, bits and rate make).
+inline constexpr CCliText CLI_TEXT_SLIDER_NOT_READ{"kilnmoor-cli: 警告: %1 は %2 を使いません。そのまま処理します。\n",
+                                                   "kilnmoor-cli: warning: %1 does not read %2; the render goes on without it.\n"};
+inline constexpr CCliText CLI_TEXT_HEADER_MISMATCH{
+    "kilnmoor-cli: 警告: %1: ヘッダーの%2が %3 です(チャンネル数、ビット数、周波数からは %4)。"
+    "出力のヘッダーも同じになるため、ほかのプログラムが読めないことがあります。\n",
+    "kilnmoor-cli: warning: %1: the header's %2 is %3 where its channels, bits and rate make %4; "
+    "the output's header is the same, and other programs may refuse it.\n"};
+inline constexpr CCliText CLI_TEXT_BLOCK_ALIGN{"ブロック境界 (block align)", "block align"};
+inline constexpr CCliText CLI_TEXT_BYTE_RATE{"バイトレート (byte rate)", "byte rate"};
+
+// A source in a format the engine does not read: what it is (%1), and the
+// command that converts it (%2).
+inline constexpr CCliText CLI_TEXT_FORMAT_HINT{"%1です。変換するには: %2", "this is %1: %2"};
+inline constexpr CCliText CLI_TEXT_FLAC{"FLAC ファイル", "a FLAC file"};
+inline constexpr CCliText CLI_TEXT_MP3{"MP3 ファイル", "an MP3 file"};
+inline constexpr CCliText CLI_TEXT_OGG{"Ogg ファイル", "an Ogg file"};
+inline constexpr CCliText CLI_TEXT_AIFF{"AIFF ファイル", "an AIFF file"};
+inline constexpr CCliText CLI_TEXT_RF64{"RF64 ファイル", "an RF64 file"};
+inline constexpr CCliText CLI_TEXT_RIFX{"ビッグエンディアンの RIFX ファイル", "a big-endian RIFX file"};
+inline constexpr CCliText CLI_TEXT_FLOAT_WAV{"浮動小数点の WAV ファイル", "a WAV file of float samples"};
+inline constexpr CCliText CLI_TEXT_EXTENSIBLE_WAV{"拡張形式 (EXTENSIBLE) の WAV ファイル", "a WAV file in the extensible format"};
+inline constexpr CCliText CLI_TEXT_BITS_WAV{"%1ビットの WAV ファイル", "a %1-bit WAV file"};
+inline constexpr CCliText CLI_TEXT_COMPRESSED_WAV{"圧縮された WAV ファイル (%1)", "a compressed WAV file (%1)"};
+inline constexpr CCliText CLI_TEXT_MU_LAW{"μ-law", "mu-law"};
+
+// What -v tells.
+inline constexpr CCliText CLI_TEXT_VERBOSE_EFFECT{"  効果 %1: %2 (%3)\n", "  effect %1: %2 (%3)\n"};
+inline constexpr CCliText CLI_TEXT_VERBOSE_NOT_READ{" (使われません)", " (not read)"};
+inline constexpr CCliText CLI_TEXT_VERBOSE_SOURCE{"  入力: %1ビット %2チャンネル %3 Hz, %4 s\n",
+                                                  "  source: %1-bit %2 channels %3 Hz, %4 s\n"};
+inline constexpr CCliText CLI_TEXT_VERBOSE_SOURCE_MONO{"  入力: %1ビット %2チャンネル %3 Hz, %4 s\n",
+                                                       "  source: %1-bit %2 channel %3 Hz, %4 s\n"};
+inline constexpr CCliText CLI_TEXT_VERBOSE_TIME{"  処理時間: %1 s\n", "  time: %1 s\n"};
