@@ -61,8 +61,10 @@ private Q_SLOTS:
         QCOMPARE(QFontInfo(font).family(), QStringLiteral("IPAPGothic"));
         QCOMPARE(font.pixelSize(), 12);
         const CDialogUnits units = CDialogUnits::FromFont(font);
-        QCOMPARE(units.BaseX(), 7);
-        QCOMPARE(units.BaseY(), 13);
+        // Four horizontal units are the average letter, eight vertical ones
+        // the line.
+        QCOMPARE(units.X(4), 7);
+        QCOMPARE(units.Y(8), 13);
         QCOMPARE(DialogFont(120).pixelSize(), 15);
         QCOMPARE(QApplication::font().family(), font.family());
     }
