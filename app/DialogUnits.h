@@ -21,9 +21,6 @@ public:
     // rounded, and the full line height.
     static CDialogUnits FromFont(const QFont& font);
 
-    int BaseX() const { return m_nBaseX; }
-    int BaseY() const { return m_nBaseY; }
-
     int X(int nUnits) const { return MulDiv(nUnits, m_nBaseX, 4); }
     int Y(int nUnits) const { return MulDiv(nUnits, m_nBaseY, 8); }
 

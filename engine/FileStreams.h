@@ -73,9 +73,6 @@ public:
     // there; LastError says why.
     bool Create(const std::string& strPath, const std::string& strName = {});
 
-    // The hidden file being written, or empty when writing in place.
-    const std::string& TemporaryPath() const { return m_strTemp; }
-
     bool Write(const uint8_t* pData, size_t nSize) override;
     bool Commit() override;
     void Discard() override;
