@@ -127,6 +127,13 @@ QString CopySample(const QString& strDir)
     return strSample;
 }
 
+std::unique_ptr<CTestDlg> MakeDialogWithSample(const QString& strDir,
+                                               const std::array<CEffectInfo, EFFECT_COUNT>& catalogue)
+{
+    const QString strSample = CopySample(strDir);
+    return strSample.isEmpty() ? nullptr : MakeDialog(catalogue, strSample);
+}
+
 CModalWatcher::CModalWatcher()
 {
     connect(&m_timer, &QTimer::timeout, this, &CModalWatcher::Poll);

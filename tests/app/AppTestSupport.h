@@ -1,8 +1,9 @@
 #pragma once
 
-// What the desktop program's tests share: a dialog whose file choices the
-// test answers, a watcher that answers modal windows, and effect catalogues
-// made of stand-ins.
+// What the desktop program's tests share: the one way they make the main
+// dialog, whose file choices the test answers; a watcher that answers modal
+// windows; effect catalogues made of stand-ins; and what a test reads off the
+// dialog's controls.
 
 #include "app/CommandLine.h"
 #include "app/EffectApp.h"
@@ -55,6 +56,10 @@ std::unique_ptr<CTestDlg> MakeDialog(const std::array<CEffectInfo, EFFECT_COUNT>
 // A fresh copy of the bundled sample examples/demo.wav in strDir, replacing
 // one there; empty when it cannot be made.
 QString CopySample(const QString& strDir);
+// MakeDialog with a fresh copy of the sample in strDir as its file.
+std::unique_ptr<CTestDlg> MakeDialogWithSample(const QString& strDir,
+                                               const std::array<CEffectInfo, EFFECT_COUNT>& catalogue =
+                                                   EffectCatalogue());
 
 // A message box as the user saw it.
 struct CShownBox {

@@ -104,13 +104,6 @@ class EffectDlgTest : public QObject {
     Q_OBJECT
 
 private:
-    // A dialog whose source is a copy of the bundled sample.
-    std::unique_ptr<CTestDlg> MakeDialogWithSample()
-    {
-        const QString strSample = CopySample(m_dir.path());
-        return strSample.isEmpty() ? nullptr : MakeDialog(EffectCatalogue(), strSample);
-    }
-
     QString Path(const QString& strName) const { return m_dir.filePath(strName); }
 
     QTemporaryDir m_dir;
@@ -346,7 +339,7 @@ private Q_SLOTS:
     // refused with a message, both when chosen and when rendering.
     void NoEffectSelected()
     {
-        auto pDlg = MakeDialogWithSample();
+        auto pDlg = MakeDialogWithSample(m_dir.path());
         QVERIFY(pDlg);
         CTestDlg& dlg = *pDlg;
         CModalWatcher watcher;
@@ -452,7 +445,7 @@ private Q_SLOTS:
     // The source itself is never a save target, under whatever name.
     void SaveRefusesTheSource()
     {
-        auto pDlg = MakeDialogWithSample();
+        auto pDlg = MakeDialogWithSample(m_dir.path());
         QVERIFY(pDlg);
         CTestDlg& dlg = *pDlg;
         CModalWatcher watcher;
@@ -495,7 +488,7 @@ private Q_SLOTS:
     // positions, BYPASS or not.
     void SaveMatchesTheCommandLine()
     {
-        auto pDlg = MakeDialogWithSample();
+        auto pDlg = MakeDialogWithSample(m_dir.path());
         QVERIFY(pDlg);
         CTestDlg& dlg = *pDlg;
         CModalWatcher watcher;
@@ -596,7 +589,7 @@ private Q_SLOTS:
     void SaveKeepsTheModeOfAReplacedFile()
     {
         QFETCH(int, nMode);
-        auto pDlg = MakeDialogWithSample();
+        auto pDlg = MakeDialogWithSample(m_dir.path());
         QVERIFY(pDlg);
         CTestDlg& dlg = *pDlg;
         CModalWatcher watcher;

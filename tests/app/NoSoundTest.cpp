@@ -62,12 +62,6 @@ class NoSoundTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<CTestDlg> MakeDialogWithSample()
-    {
-        const QString strSample = CopySample(m_dir.path());
-        return strSample.isEmpty() ? nullptr : MakeDialog(EffectCatalogue(), strSample);
-    }
-
     QTemporaryDir m_dir;
 
 private Q_SLOTS:
@@ -86,7 +80,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, bBypass);
         QVERIFY(QMediaDevices::audioOutputs().isEmpty());
-        auto pDlg = MakeDialogWithSample();
+        auto pDlg = MakeDialogWithSample(m_dir.path());
         QVERIFY(pDlg);
         CTestDlg& dlg = *pDlg;
         CModalWatcher watcher;
@@ -110,7 +104,7 @@ private Q_SLOTS:
         if (g_strServerDir.empty())
             QSKIP("The test's own sound server did not start (scripts/sound-server.sh needs PulseAudio).");
         QCOMPARE(QMediaDevices::audioOutputs().size(), 1);
-        auto pDlg = MakeDialogWithSample();
+        auto pDlg = MakeDialogWithSample(m_dir.path());
         QVERIFY(pDlg);
         CTestDlg& dlg = *pDlg;
         CModalWatcher watcher;

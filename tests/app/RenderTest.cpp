@@ -55,14 +55,6 @@ class RenderTest : public QObject {
 private:
     QString Path(const QString& strName) const { return m_dir.filePath(strName); }
 
-    // The dialog with gated stand-ins, shown, with a copy of the sample as
-    // its file.
-    std::unique_ptr<CTestDlg> MakeGatedDialog()
-    {
-        const QString strSample = CopySample(m_dir.path());
-        return strSample.isEmpty() ? nullptr : MakeDialog(GatedCatalogue(), strSample);
-    }
-
     // The names in the test's folder.
     QStringList Files() const
     {
@@ -86,7 +78,7 @@ private Q_SLOTS:
     void SaveRendersBesideTheWindow()
     {
         QFETCH(bool, bReplace);
-        auto pDlg = MakeGatedDialog();
+        auto pDlg = MakeDialogWithSample(m_dir.path(), GatedCatalogue());
         QVERIFY(pDlg);
         CTestDlg& dlg = *pDlg;
         CModalWatcher watcher;
@@ -156,7 +148,7 @@ private Q_SLOTS:
         QFETCH(int, nWay);
         QFETCH(bool, bReplace);
         g_anDeleted.fill(0);
-        auto pDlg = MakeGatedDialog();
+        auto pDlg = MakeDialogWithSample(m_dir.path(), GatedCatalogue());
         QVERIFY(pDlg);
         CTestDlg& dlg = *pDlg;
         CModalWatcher watcher;
