@@ -21,13 +21,3 @@ std::string FormatHint(const std::vector<uint8_t>& head, const std::string& strS
 // its channels, sample size and rate, naming the field; empty when they
 // match. The output keeps the block as it is.
 std::string HeaderWarning(const CFormatBlock& format, const std::string& strName, const CLocale& locale);
-
-// A file name as a shell word: quoted unless it is plain, with what a
-// terminal would not show as text (control characters, bytes that are not
-// UTF-8) written as $'\n' or $'\033', as ls writes them.
-std::string ShellWord(const std::string& strName);
-
-// A file name as a message shows it: as it is, or, where it holds something
-// a terminal would not show as text (a line feed, an escape sequence), as a
-// shell word.
-std::string DisplayName(const std::string& strName);

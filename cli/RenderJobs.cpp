@@ -3,6 +3,7 @@
 #include "catalogue/Catalogue.h"
 #include "cli/CliTexts.h"
 #include "cli/Messages.h"
+#include "cli/ShellWord.h"
 #include "engine/EffectChain.h"
 #include "engine/FileRender.h"
 #include "engine/Render.h"
