@@ -6,14 +6,13 @@
 // an hour of audio needs no more of it than a second.
 
 #include "catalogue/Catalogue.h"
-#include "engine/Render.h"
 #include "engine/Texts.h"
+#include "web/PageRender.h"
 
 #include <emscripten/emscripten.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <memory>
 #include <string>
 
 // The JavaScript half of each stream lives on the module object that the
@@ -47,8 +46,6 @@ EM_JS(void, PageMessage, (uint32_t nId, const char* pszText, const char* pszDeta
 EM_JS(void, PageProgress, (double dDone, double dTotal), { Module.kilnmoorProgress(dDone, dTotal); });
 
 namespace {
-
-constexpr int32_t SLIDER_RANGE = 100;
 
 // Named in messages as the page names it: a chosen file by its name.
 class CPageSource final : public IByteSource {
@@ -174,26 +171,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* KilnmoorCatalogue()
 
 // Renders the worker's source, called pszSourceName in messages, through the
 // effect at position nEffect with the sliders at levels 0 (bottom) to 100
-// (top), as the command line takes them. Returns what Render returns; every
-// failure has been told to the page as messages. The worker checks the
-// arguments; a position outside the catalogue is an unexpected failure all
-// the same.
+// (top) into the worker's sink (RenderForPage). Returns what Render returns;
+// every failure has been told to the page as messages.
 extern "C" EMSCRIPTEN_KEEPALIVE int32_t KilnmoorRender(const char* pszSourceName, int32_t nEffect, int32_t nLevel1,
                                                        int32_t nLevel2, int32_t nLevel3)
 {
     CPageObserver observer;
-    const auto& catalogue = EffectCatalogue();
-    if (nEffect < 0 || static_cast<size_t>(nEffect) >= catalogue.size()) {
-        ReportError(observer, ERROR_CREATE_DEST);
-        return RENDER_UNEXPECTED;
-    }
-    const std::unique_ptr<CEffect> pEffect(catalogue[static_cast<size_t>(nEffect)].pfnCreate());
-    pEffect->SetParam1(SLIDER_RANGE - nLevel1, SLIDER_RANGE);
-    pEffect->SetParam2(SLIDER_RANGE - nLevel2, SLIDER_RANGE);
-    pEffect->SetParam3(SLIDER_RANGE - nLevel3, SLIDER_RANGE);
     CPageSource source(pszSourceName);
     CPageSink sink;
-    CWaveReader reader(source);
-    CWaveWriter writer(sink);
-    return Render(*pEffect, reader, writer, observer);
+    return RenderForPage(source, sink, observer, nEffect, nLevel1, nLevel2, nLevel3);
 }
