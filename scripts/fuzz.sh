@@ -44,9 +44,10 @@ build_targets() {
         -DKILNMOOR_APP=OFF -DKILNMOOR_TESTS=OFF -DKILNMOOR_FUZZ=ON
 }
 
-# Every finding stops the run; leaks are findings too.
+# Every finding stops the run; leaks are findings too, all of them.
 export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS=
 
 # Runs target $1 for $2 seconds from its seeds and what earlier runs learnt.
 # Prints a line of figures; on a finding prints it and returns 1.
@@ -118,9 +119,12 @@ case "$1" in
     fuzz_targets | grep -qx "$name" || { echo "No fuzz target '$name'; there are: $(fuzz_targets | tr '\n' ' ')" >&2; exit 2; }
     build_targets "$name"
     run_target "$name" "$2"
-    # Only what reaches code the seeds do not reach joins them.
+    # Only what reaches code the seeds do not reach joins them: edges, not
+    # the counts of their passes, so that the corpus stays small enough for
+    # every test build and CI run to replay.
     before=$(find "$FUZZ_SOURCES/corpus/$name" -type f | wc -l)
-    "$FUZZ_BUILD/tests/fuzz/kilnmoor_fuzz_$name" -merge=1 "$FUZZ_SOURCES/corpus/$name" "$FUZZ_BUILD/corpus/$name" \
+    "$FUZZ_BUILD/tests/fuzz/kilnmoor_fuzz_$name" -merge=1 -use_counters=0 \
+        "$FUZZ_SOURCES/corpus/$name" "$FUZZ_BUILD/corpus/$name" \
         2>"$FUZZ_BUILD/merge-$name.log" || { tail -n 40 "$FUZZ_BUILD/merge-$name.log" >&2; exit 1; }
     after=$(find "$FUZZ_SOURCES/corpus/$name" -type f | wc -l)
     echo "   $name: $((after - before)) new inputs in tests/fuzz/corpus/$name" >&2
