@@ -9,11 +9,14 @@
 
 #include <cstdint>
 
+// The sliders' levels run from 0 (bottom) to PAGE_SLIDER_RANGE (top), as the
+// command line takes them.
+constexpr int32_t PAGE_SLIDER_RANGE = 100;
+
 // Renders source through the effect at position nEffect of the catalogue with
-// the sliders at levels 0 (bottom) to 100 (top), as the command line takes
-// them, into sink. Returns what Render returns; every failure has been told
-// to observer. The page checks the arguments before it calls; a position
-// outside the catalogue or a level outside 0 to 100 is an unexpected failure
-// all the same.
+// the sliders at the given levels, into sink. Returns what Render returns;
+// every failure has been told to observer. The page checks the arguments
+// before it calls; a position outside the catalogue or a level outside the
+// range is an unexpected failure all the same.
 int32_t RenderForPage(IByteSource& source, IByteSink& sink, IRenderObserver& observer, int32_t nEffect,
                       int32_t nLevel1, int32_t nLevel2, int32_t nLevel3);

@@ -21,6 +21,9 @@ namespace {
 
 constexpr size_t MAX_WORDS = 64;
 constexpr size_t MAX_INPUT_BYTES = 4096;
+// Japanese in UTF-8, which needs no converter: the parser itself reads no
+// locale files.
+const CLocale JAPANESE{ELanguage::Japanese, {}};
 
 void OnFileSystemCall(const char* pszFunction)
 {
@@ -32,11 +35,11 @@ struct CParse {
     std::string strError;
 };
 
-CParse Parse(const std::vector<std::string>& args, ELanguage language)
+CParse Parse(const std::vector<std::string>& args, const CLocale& locale)
 {
     CParse parse;
     const CFileSystemFence fence(OnFileSystemCall);
-    parse.request = ParseCommandLine(args, language, parse.strError);
+    parse.request = ParseCommandLine(args, locale, parse.strError);
     return parse;
 }
 
@@ -49,7 +52,7 @@ bool SameStage(const CStageRequest& a, const CStageRequest& b)
 
 bool SameRequest(const CRequest& a, const CRequest& b)
 {
-    return a.command == b.command && a.files == b.files && a.strOutDir == b.strOutDir
+    return a.command == b.command && a.files == b.files && a.outDir == b.outDir
         && std::equal(a.stages.begin(), a.stages.end(), b.stages.begin(), b.stages.end(), SameStage)
         && a.nJobs == b.nJobs && a.bQuiet == b.bQuiet && a.bVerbose == b.bVerbose;
 }
@@ -98,9 +101,9 @@ std::string Unrenderable(const CRequest& request)
     }
     if (request.nJobs > MAX_JOBS)
         return "too many jobs";
-    if (request.strOutDir.empty() ? request.files.size() != 2 : request.files.empty())
+    if (!request.outDir ? request.files.size() != 2 : request.files.empty())
         return std::to_string(request.files.size()) + " files";
-    if (!request.strOutDir.empty() && std::find(request.files.begin(), request.files.end(), "-") != request.files.end())
+    if (request.outDir && std::find(request.files.begin(), request.files.end(), "-") != request.files.end())
         return "a batch reading standard input";
     return {};
 }
@@ -116,8 +119,8 @@ std::vector<std::string> Written(const CRequest& request)
         args.emplace_back("--verbose");
     if (request.nJobs != 0)
         args.push_back("--jobs=" + std::to_string(request.nJobs));
-    if (!request.strOutDir.empty())
-        args.insert(args.end(), {"--out-dir", request.strOutDir});
+    if (request.outDir)
+        args.insert(args.end(), {"--out-dir", *request.outDir});
     for (const CStageRequest& stage : request.stages) {
         args.insert(args.end(), {"--effect", EffectCatalogue()[stage.nEffect].pszId});
         for (size_t nSlider = 0; nSlider < 3; ++nSlider) {
@@ -151,10 +154,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     if (nSize == 0)
         args.clear();
 
-    const CParse first = Parse(args, ELanguage::English);
-    if (!SameParse(Parse(args, ELanguage::English), first))
+    const CParse first = Parse(args, CLocale{});
+    if (!SameParse(Parse(args, CLocale{}), first))
         Fail("a second parse differs:" + Quoted(args));
-    const CParse japanese = Parse(args, ELanguage::Japanese);
+    const CParse japanese = Parse(args, JAPANESE);
     if (japanese.request.has_value() != first.request.has_value()
         || (first.request && !SameRequest(*japanese.request, *first.request)))
         Fail("the Japanese parse differs:" + Quoted(args));
@@ -168,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
         Fail("parsed into " + strWhy + ":" + Quoted(args));
     if (request.command == ECommand::Render) {
         const std::vector<std::string> written = Written(request);
-        const CParse again = Parse(written, ELanguage::English);
+        const CParse again = Parse(written, CLocale{});
         if (!again.request || !SameRequest(*again.request, request))
             Fail("written back as" + Quoted(written) + " it parses otherwise (" + again.strError + "):" + Quoted(args));
     }
