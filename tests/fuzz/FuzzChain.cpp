@@ -12,6 +12,7 @@
 #include "catalogue/Catalogue.h"
 #include "engine/EffectChain.h"
 #include "engine/SampleLoop.h"
+#include "tests/fuzz/FuzzEffects.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <algorithm>
@@ -25,7 +26,6 @@ constexpr size_t MAX_STAGES = 4;
 constexpr size_t MAX_MOVES = 8;
 constexpr size_t MAX_BLOCK = 4096;
 constexpr size_t MAX_SAMPLE_BYTES = 32 * 1024;
-constexpr int32_t SLIDER_RANGE = 100;
 
 // The format block's rate reaches the effects as a signed field: the common
 // rates and the extremes, 0xFFFFFFFF among them.
@@ -53,22 +53,10 @@ struct CPlan {
     std::vector<CMove> moves;
 };
 
-void SetLevel(CEffect& effect, int32_t nSlider, int32_t nLevel)
-{
-    const int32_t nPos = SLIDER_RANGE - nLevel;
-    if (nSlider == 0)
-        effect.SetParam1(nPos, SLIDER_RANGE);
-    else if (nSlider == 1)
-        effect.SetParam2(nPos, SLIDER_RANGE);
-    else
-        effect.SetParam3(nPos, SLIDER_RANGE);
-}
-
 std::unique_ptr<CEffect> MakeStage(const CStagePlan& stage)
 {
-    std::unique_ptr<CEffect> pEffect(EffectCatalogue()[stage.nEffect].pfnCreate());
-    for (int32_t nSlider = 0; nSlider < 3; ++nSlider)
-        SetLevel(*pEffect, nSlider, stage.aLevels[nSlider]);
+    std::unique_ptr<CEffect> pEffect = MakeEffect(stage.nEffect);
+    SetLevels(*pEffect, stage.aLevels);
     return pEffect;
 }
 
@@ -85,19 +73,10 @@ std::unique_ptr<CEffectChain> MakeChain(const CPlan& plan, size_t nFirst, size_t
     return pChain;
 }
 
-// Sets the stream up as a render does; false when Prepare refuses.
 bool Start(CEffect& effect, const CPlan& plan, size_t nSamples)
 {
-    effect.m_nSampleRate = plan.nSampleRate;
-    effect.m_nBits = plan.nBits;
-    effect.m_nChannels = plan.nChannels;
-    effect.m_nFrames = static_cast<int32_t>(nSamples / static_cast<size_t>(plan.nChannels));
-    if (effect.Prepare() != 0)
-        return false;
-    effect.Update();
-    effect.Reset();
-    effect.m_nChannel = 0;
-    return true;
+    return StartStream(effect, plan.nSampleRate, plan.nBits, plan.nChannels,
+                       static_cast<int32_t>(nSamples / static_cast<size_t>(plan.nChannels)));
 }
 
 // Runs the samples through the effect block by block, in place, handing each
@@ -219,10 +198,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
              + ": " + Describe(plan));
 
     // The same chain again, one sample at a time through ProcessSample.
-    for (size_t nStage = 0; nStage < plan.stages.size(); ++nStage) {
-        for (int32_t nSlider = 0; nSlider < 3; ++nSlider)
-            SetLevel(pChain->Stage(nStage), nSlider, plan.stages[nStage].aLevels[nSlider]);
-    }
+    for (size_t nStage = 0; nStage < plan.stages.size(); ++nStage)
+        SetLevels(pChain->Stage(nStage), plan.stages[nStage].aLevels);
     if (!Start(*pChain, plan, nSamples))
         Fail("the chain refused to start again: " + Describe(plan));
     Bytes single = source;

@@ -12,6 +12,7 @@
 #include "engine/MemoryStreams.h"
 #include "engine/Render.h"
 #include "engine/Texts.h"
+#include "tests/fuzz/FuzzEffects.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "web/PageRender.h"
 
@@ -25,7 +26,6 @@ using namespace kilnmoor::fuzz;
 namespace {
 
 constexpr size_t MAX_SOURCE_BYTES = 64 * 1024;
-constexpr int32_t SLIDER_RANGE = 100;
 
 // Positions and levels past the ends, which the page never passes.
 constexpr int32_t OUTSIDE[] = {-1, 15, 16, 101, 1000, -1000, std::numeric_limits<int32_t>::min(),
@@ -115,12 +115,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     int32_t nExpected = RENDER_UNEXPECTED;
     CMemorySink sink;
     const bool bLevels = std::all_of(std::begin(anLevels), std::end(anLevels),
-                                     [](int32_t nLevel) { return nLevel >= 0 && nLevel <= SLIDER_RANGE; });
+                                     [](int32_t nLevel) { return nLevel >= 0 && nLevel <= PAGE_SLIDER_RANGE; });
     if (nEffect >= 0 && nEffect < static_cast<int32_t>(EFFECT_COUNT) && bLevels) {
-        const std::unique_ptr<CEffect> pEffect(EffectCatalogue()[static_cast<size_t>(nEffect)].pfnCreate());
-        pEffect->SetParam1(SLIDER_RANGE - anLevels[0], SLIDER_RANGE);
-        pEffect->SetParam2(SLIDER_RANGE - anLevels[1], SLIDER_RANGE);
-        pEffect->SetParam3(SLIDER_RANGE - anLevels[2], SLIDER_RANGE);
+        const std::unique_ptr<CEffect> pEffect = MakeEffect(static_cast<size_t>(nEffect));
+        SetLevels(*pEffect, anLevels);
         CMemorySource memory(source.data(), source.size());
         CWaveReader reader(memory);
         CWaveWriter writer(sink);

@@ -12,6 +12,7 @@
 #include "engine/FileStreams.h"
 #include "engine/MemoryStreams.h"
 #include "engine/Render.h"
+#include "tests/fuzz/FuzzEffects.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <fcntl.h>
@@ -31,7 +32,6 @@ namespace {
 constexpr size_t MAX_FILE_BYTES = 48 * 1024;
 constexpr int PIPE_BYTES = 256 * 1024;
 constexpr size_t HEADER_BYTES = 44;
-constexpr int32_t SLIDER_RANGE = 100;
 
 // What a writer that cannot seek back puts as the data size: ffmpeg's 0 and
 // 0xFFFFFFFF, and sox's mark.
@@ -183,11 +183,11 @@ size_t ReadSizeFrom(uint8_t nByte)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 {
     CFuzzInput input(pData, nSize);
-    const CEffectInfo& info = EffectCatalogue()[input.Below(EFFECT_COUNT)];
-    const std::unique_ptr<CEffect> pEffect(info.pfnCreate());
-    pEffect->SetParam1(SLIDER_RANGE - LevelFrom(input.Byte()), SLIDER_RANGE);
-    pEffect->SetParam2(SLIDER_RANGE - LevelFrom(input.Byte()), SLIDER_RANGE);
-    pEffect->SetParam3(SLIDER_RANGE - LevelFrom(input.Byte()), SLIDER_RANGE);
+    const size_t nEffect = input.Below(EFFECT_COUNT);
+    const CEffectInfo& info = EffectCatalogue()[nEffect];
+    const std::unique_ptr<CEffect> pEffect = MakeEffect(nEffect);
+    for (int32_t nSlider = 0; nSlider < 3; ++nSlider)
+        SetLevel(*pEffect, nSlider, LevelFrom(input.Byte()));
     const uint32_t nPlaceholder = input.Below(1 + std::size(PLACEHOLDERS));
     std::array<size_t, 4> anReads;
     for (size_t& nRead : anReads)
