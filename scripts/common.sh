@@ -31,6 +31,10 @@ WEB_PACKAGES=("${WEB_BUILD_PACKAGES[@]}" chromium firefox-esr fonts-ipafont-goth
 # report of the slowest tests.
 TEST_PACKAGES=(strace sox ffmpeg python3)
 
+# What the fuzz targets need: clang's libFuzzer and sanitizer runtimes, and
+# the plug-ins' headers for the plug-in target.
+FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev lv2-dev ladspa-sdk)
+
 # What the plug-ins need to build and to be tested in real hosts: the LV2
 # headers and schemas, the LADSPA header and SDK tools (applyplugin,
 # analyseplugin), lilv's tools (lv2ls, lv2info, lv2apply), sord_validate,
@@ -87,6 +91,27 @@ build_kilnmoor() {
     # Quiet when there is nothing to do; the whole log when something fails.
     if ! cmake --build "$KILNMOOR_BUILD" "${targets[@]}" >"$KILNMOOR_BUILD/build.log" 2>&1; then
         cat "$KILNMOOR_BUILD/build.log" >&2
+        return 1
+    fi
+}
+
+# Configures the variant build in folder $1 with the remaining arguments
+# (again only when they change), then builds it, or only the targets in
+# BUILD_TARGETS; quiet when there is nothing to do, the whole log when
+# something fails. Used by the sanitizer and fuzzer builds.
+build_variant() {
+    local folder=$1
+    shift
+    local options=(-G Ninja -DKILNMOOR_LTO=OFF -DKILNMOOR_BENCH=OFF "$@")
+    if [ ! -f "$folder/build.ninja" ] || [ "$(cat "$folder/options" 2>/dev/null)" != "${options[*]}" ]; then
+        echo "Configuring the build in $folder" >&2
+        cmake --no-warn-unused-cli -S "$KILNMOOR_ROOT" -B "$folder" "${options[@]}" >/dev/null
+        echo "${options[*]}" >"$folder/options"
+    fi
+    local targets=() target
+    for target in ${BUILD_TARGETS:-}; do targets+=(--target "$target"); done
+    if ! cmake --build "$folder" -j2 "${targets[@]}" >"$folder/build.log" 2>&1; then
+        cat "$folder/build.log" >&2
         return 1
     fi
 }

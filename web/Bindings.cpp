@@ -9,6 +9,7 @@
 #include "catalogue/Catalogue.h"
 #include "engine/Render.h"
 #include "engine/Texts.h"
+#include "web/PageRender.h"
 #include "web/PageTexts.h"
 
 #include <emscripten/emscripten.h>
@@ -16,7 +17,6 @@
 #include <cerrno>
 #include <array>
 #include <cstdio>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -61,10 +61,8 @@ EM_JS(void, PageWave, (int nChannels, double dRate, int nBits, double dUnread, d
 
 namespace {
 
-// The sliders' levels run from 0 (bottom) to SLIDER_RANGE (top), as the
-// command line takes them, and start where the desktop dialog puts them.
-constexpr int32_t SLIDER_RANGE = 100;
-constexpr std::array<int32_t, 3> START_LEVELS = {0, SLIDER_RANGE, SLIDER_RANGE};
+// The sliders start where the desktop dialog puts them.
+constexpr std::array<int32_t, 3> START_LEVELS = {0, PAGE_SLIDER_RANGE, PAGE_SLIDER_RANGE};
 
 // Named in messages as the page names it: a chosen file by its name.
 class CPageSource final : public IByteSource {
@@ -184,7 +182,7 @@ std::string CatalogueJson()
     AppendJsonString(strJson, PAGE_SYSTEM_MENU);
     strJson += ",\"sliderPlaces\":";
     AppendJsonArray(strJson, PAGE_SLIDER_PLACES, appendString);
-    strJson += "},\"levels\":{\"max\":" + std::to_string(SLIDER_RANGE) + ",\"start\":";
+    strJson += "},\"levels\":{\"max\":" + std::to_string(PAGE_SLIDER_RANGE) + ",\"start\":";
     AppendJsonArray(strJson, START_LEVELS, [&strJson](int32_t nLevel) { strJson += std::to_string(nLevel); });
     strJson += "},\"effects\":";
     AppendJsonArray(strJson, EffectCatalogue(), [&](const CEffectInfo& info) {
@@ -220,27 +218,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* KilnmoorCatalogue()
 // effect at position nEffect with the sliders at levels 0 (bottom) to 100
 // (top), as the command line takes them. Returns what Render returns; every
 // failure has been told to the page as messages. The worker checks the
-// arguments; a position outside the catalogue is an unexpected failure all
-// the same.
+// arguments; a position outside the catalogue or a level outside 0 to 100 is
+// an unexpected failure all the same.
 extern "C" EMSCRIPTEN_KEEPALIVE int32_t KilnmoorRender(const char* pszSourceName, int32_t nEffect, int32_t nLevel1,
                                                        int32_t nLevel2, int32_t nLevel3)
 {
     CPageObserver observer;
-    const auto& catalogue = EffectCatalogue();
-    if (nEffect < 0 || static_cast<size_t>(nEffect) >= catalogue.size()) {
-        ReportError(observer, ERROR_CREATE_DEST);
-        return RENDER_UNEXPECTED;
-    }
-    const std::unique_ptr<CEffect> pEffect(catalogue[static_cast<size_t>(nEffect)].pfnCreate());
-    // A slider's position counts from the top.
-    pEffect->SetParam1(SLIDER_RANGE - nLevel1, SLIDER_RANGE);
-    pEffect->SetParam2(SLIDER_RANGE - nLevel2, SLIDER_RANGE);
-    pEffect->SetParam3(SLIDER_RANGE - nLevel3, SLIDER_RANGE);
     CPageSource source(pszSourceName);
     CPageSink sink;
-    CWaveReader reader(source);
-    CWaveWriter writer(sink);
-    return Render(*pEffect, reader, writer, observer);
+    return RenderForPage(source, sink, observer, nEffect, nLevel1, nLevel2, nLevel3);
 }
 
 // Reads the worker's source, called pszSourceName in messages, up to its

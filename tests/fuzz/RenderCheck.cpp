@@ -1,4 +1,5 @@
 #include "tests/fuzz/RenderCheck.h"
+#include "tests/fuzz/FuzzEffects.h"
 
 #include "catalogue/Catalogue.h"
 #include "engine/Effect.h"
@@ -23,7 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-constexpr int32_t SLIDER_RANGE = 100;
 constexpr uint32_t RESULT_UNEXPECTED = 1;
 constexpr size_t HEADER_SIZE = 44;
 
@@ -246,9 +246,7 @@ public:
     std::string Run(CEffect& effect, const char* pszName, const CLevels& levels, bool bDestExists,
                     bool bWholeFileKnown)
     {
-        effect.SetParam1(SLIDER_RANGE - levels.n1, SLIDER_RANGE);
-        effect.SetParam2(SLIDER_RANGE - levels.n2, SLIDER_RANGE);
-        effect.SetParam3(SLIDER_RANGE - levels.n3, SLIDER_RANGE);
+        SetLevels(effect, {levels.n1, levels.n2, levels.n3});
         std::error_code error;
         fs::remove(m_dest, error);
         if (bDestExists)
@@ -337,7 +335,7 @@ std::string CheckRender(const uint8_t* pData, size_t nSize)
         // A fresh object for every input, so a finding depends on the bytes alone.
         for (uint32_t nEffect = 0; nEffect < EFFECT_COUNT && strFault.empty(); ++nEffect) {
             const CEffectInfo& info = EffectCatalogue()[nEffect];
-            const std::unique_ptr<CEffect> pEffect(info.pfnCreate());
+            const std::unique_ptr<CEffect> pEffect = MakeEffect(nEffect);
             const bool bDestExists = ((nHash >> 24) + nEffect) % 2 != 0;
             strFault = check.Run(*pEffect, info.pszId, LevelsFor(nHash, nEffect + 1), bDestExists, false);
         }
