@@ -13,7 +13,7 @@
 CEffectApp::CEffectApp(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationVersion(QStringLiteral(KILNMOOR_VERSION));
-    setDesktopFileName(QStringLiteral("kilnmoor"));
+    setDesktopFileName(QStringLiteral(KILNMOOR_APP_ID));
 }
 
 void CEffectApp::InitInstance(const QString& strFile)

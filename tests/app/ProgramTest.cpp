@@ -81,7 +81,8 @@ private Q_SLOTS:
         const QString strHelp = QStringLiteral("使い方: kilnmoor [--help] [--version] [--] [ファイル.wav]\n");
         QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << strHelp;
         QTest::newRow("-h after a file") << QStringList{QStringLiteral("a.wav"), QStringLiteral("-h")} << strHelp;
-        QTest::newRow("--version") << QStringList{QStringLiteral("--version")} << QStringLiteral("kilnmoor 1.0.0.1\n");
+        QTest::newRow("--version") << QStringList{QStringLiteral("--version")}
+                                   << QStringLiteral("kilnmoor " KILNMOOR_VERSION "\n");
     }
 
     void HelpAndVersion()
