@@ -42,6 +42,10 @@ PLUGIN_PACKAGES=(lv2-dev ladspa-sdk lilv-utils sordi ffmpeg sox)
 DEB_BUILD_PACKAGES=(dpkg-dev debhelper)
 DEB_TEST_PACKAGES=(lintian devscripts desktop-file-utils appstream man-db lilv-utils ladspa-sdk ffmpeg sox)
 
+# The editors the plug-ins are tried in (scripts/test-daws.sh): Ardour, run
+# headless, and Audacity on a virtual screen; sox prepares the takes.
+DAW_PACKAGES=(ardour audacity xvfb sox)
+
 # Installs whichever of the given packages are missing; asks apt only then.
 ensure_packages() {
     local missing=() pkg
