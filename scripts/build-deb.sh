@@ -67,8 +67,10 @@ if ! (cd "$source_dir" &&
     exit 1
 fi
 
-# Only this build's results in the folder.
+# Only this build's results in the folder: the packages, their debug
+# symbols (kilnmoor-dbgsym and the like), the .buildinfo and the .changes.
 rm -f "$out"/kilnmoor*_*.deb "$out"/kilnmoor*_*.ddeb "$out"/kilnmoor_*.buildinfo "$out"/kilnmoor_*.changes
+shopt -s nullglob
 mv "$work"/*.deb "$work"/*.ddeb "$work"/*.buildinfo "$work"/*.changes "$out"/
 cp "$work/build.log" "$out/build.log"
 ls -1 "$out"/*.deb

@@ -209,17 +209,40 @@ EOF
     audacity_pid=$!
     pids+=("$audacity_pid")
     local i
-    for i in $(seq 60); do
-        [ -p "/tmp/audacity_script_pipe.to.$(id -u)" ] && return 0
-        kill -0 "$audacity_pid" 2>/dev/null || { echo "Audacity ended at start" >&2; return 1; }
-        sleep 1
+    for i in $(seq 120); do
+        if [ -p "/tmp/audacity_script_pipe.to.$(id -u)" ]; then
+            # The pipe comes before the window is ready for commands.
+            sleep 3
+            return 0
+        fi
+        kill -0 "$audacity_pid" 2>/dev/null || { echo "Audacity ended at start" >&2; return 125; }
+        sleep 0.5
     done
     echo "Audacity opened no pipe in 60 s" >&2
-    return 1
+    stop_audacity
+    return 125
 }
 stop_audacity() {
+    local i
     kill "$audacity_pid" 2>/dev/null || true
+    for i in $(seq 20); do
+        kill -0 "$audacity_pid" 2>/dev/null || break
+        sleep 0.5
+    done
+    kill -9 "$audacity_pid" 2>/dev/null || true
     wait "$audacity_pid" 2>/dev/null || true
+}
+
+# Starts Audacity, sends it the commands through mod-script-pipe, writes its
+# answers to a file and closes it. An Audacity that does not answer has hung,
+# which is a host's failure as a crash is: status 125.
+in_audacity() { # home lv2-path ladspa-path answers command...
+    local answers=$4 status=0
+    start_audacity "$1" "$2" "$3" || return $?
+    shift 4
+    python3 "$daws/audacity_pipe.py" 120 "$@" >"$answers" || status=125
+    stop_audacity
+    return "$status"
 }
 
 # A first start finds the plug-ins (a child process of Audacity scans them);
@@ -228,7 +251,7 @@ stop_audacity() {
 register_plugins() { # home lv2-path ladspa-path expected-count
     local registry="$1/.config/audacity/pluginregistry.cfg" i found=0
     rm -rf "$1"
-    start_audacity "$@" || return 1
+    start_audacity "$1" "$2" "$3" || return $?
     for i in $(seq 60); do
         found=$(grep -c '^Symbol=Kilnmoor ' "$registry" 2>/dev/null || true)
         [ "${found:-0}" -ge "$4" ] && break
@@ -239,64 +262,55 @@ register_plugins() { # home lv2-path ladspa-path expected-count
         echo "Audacity registered ${found:-0} of $4 plug-ins in 60 s" >&2
         return 125
     fi
-    start_audacity "$@" || return 1
-    python3 "$daws/audacity_pipe.py" 120 "GetInfo: Type=Commands Format=Brief" >/dev/null || return 125
-    stop_audacity
+    in_audacity "$1" "$2" "$3" /dev/null "GetInfo: Type=Commands Format=Brief"
 }
 
-# Applies an effect to a take through the pipe and exports it, dither off.
-apply_in_audacity() { # command take output channels
-    python3 "$daws/audacity_pipe.py" 120 "Import2: Filename=$2" "SelectAll:" "$1:" \
-        "Export2: Filename=$3 NumChannels=$4" "RemoveTracks:"
+# The commands that apply an effect to a whole take and export the result.
+apply_commands() { # effect-command take output channels
+    printf '%s\n' "Import2: Filename=$2" "SelectAll:" "$1:" "Export2: Filename=$3 NumChannels=$4" "RemoveTracks:"
 }
 
 # Both kinds at once: the Effect menu, and a LADSPA effect (Audacity's script
 # command runs the LADSPA one of two plug-ins with one name; its settings
 # differ from the LV2 one's, so the result tells which ran).
 both="$work/audacity-both"
-run_host "Audacity's plug-in scan" register_plugins "$both" "$LV2_PATH" "$LADSPA_PATH" 60 ||
-    fail "Audacity registers the sixty plug-ins"
-settings="$both/.config/audacity/pluginsettings.cfg"
-python3 "$daws/audacity_settings.py" "$settings" "Effect_LADSPA_Kilnmoor_Kilnmoor Chorus" Depth=65 Speed=30 || true
-if run_host "Audacity" start_audacity "$both" "$LV2_PATH" "$LADSPA_PATH"; then
-    python3 "$daws/audacity_pipe.py" 60 "GetInfo: Type=Menus Format=Brief" >"$work/menus.txt" || true
+if run_host "Audacity's plug-in scan" register_plugins "$both" "$LV2_PATH" "$LADSPA_PATH" 60; then
+    python3 "$daws/audacity_settings.py" "$both/.config/audacity/pluginsettings.cfg" \
+        "Effect_LADSPA_Kilnmoor_Kilnmoor Chorus" Depth=65 Speed=30
+    "$cli" render "$work/stereo.wav" "$work/reference.wav" --effect chorus --p1 65 --p2 30 --quiet
+    mapfile -t commands < <(apply_commands KilnmoorChorus "$work/stereo.wav" "$work/audacity.wav" 2)
+    rm -f "$work/audacity.wav"
+    run_host "Audacity" in_audacity "$both" "$LV2_PATH" "$LADSPA_PATH" "$work/answers.txt" \
+        "GetInfo: Type=Menus Format=Brief" "${commands[@]}" || true
     for line in "${effects[@]}"; do
         IFS=$'\t' read -r _ _ name _ <<<"$line"
         for suffix in "" " (mono)"; do
             check "Audacity's Effect menu has the LV2 Kilnmoor $name$suffix" \
-                grep -qF "\"Effect_LV2_Kilnmoor_Kilnmoor $name${suffix}_urn:kilnmoor:" "$work/menus.txt"
+                grep -qF "\"Effect_LV2_Kilnmoor_Kilnmoor $name${suffix}_urn:kilnmoor:" "$work/answers.txt"
             check "Audacity's Effect menu has the LADSPA Kilnmoor $name$suffix" \
                 grep -qF "\"Effect_LADSPA_Kilnmoor_Kilnmoor $name${suffix}_$LADSPA_PATH/kilnmoor-ladspa.so;" \
-                "$work/menus.txt"
+                "$work/answers.txt"
         done
     done
-    "$cli" render "$work/stereo.wav" "$work/reference.wav" --effect chorus --p1 65 --p2 30 --quiet
-    rm -f "$work/audacity.wav"
-    apply_in_audacity KilnmoorChorus "$work/stereo.wav" "$work/audacity.wav" 2 >"$work/pipe.log" 2>&1 ||
-        sed 's/^/    /' "$work/pipe.log" >&2
     check "Audacity applies the LADSPA Kilnmoor Chorus as kilnmoor-cli renders it" \
         python3 "$daws/same_samples.py" "$work/audacity.wav" "$work/reference.wav"
-    stop_audacity
 else
-    fail "Audacity starts with the plug-ins"
+    fail "Audacity registers the sixty plug-ins"
 fi
 
 # The LV2 plug-ins alone, for an LV2 effect through the script command.
 lv2="$work/audacity-lv2"
-run_host "Audacity's plug-in scan" register_plugins "$lv2" "$LV2_PATH" "$work/empty" 30 ||
-    fail "Audacity registers the thirty LV2 plug-ins"
-python3 "$daws/audacity_settings.py" "$lv2/.config/audacity/pluginsettings.cfg" \
-    "Effect_LV2_Kilnmoor_Kilnmoor WOW (mono)" Sense=80 Bias=20 Peak=50 || true
-if run_host "Audacity" start_audacity "$lv2" "$LV2_PATH" "$work/empty"; then
+if run_host "Audacity's plug-in scan" register_plugins "$lv2" "$LV2_PATH" "$work/empty" 30; then
+    python3 "$daws/audacity_settings.py" "$lv2/.config/audacity/pluginsettings.cfg" \
+        "Effect_LV2_Kilnmoor_Kilnmoor WOW (mono)" Sense=80 Bias=20 Peak=50
     "$cli" render "$work/mono.wav" "$work/reference.wav" --effect wow --p1 80 --p2 20 --p3 50 --quiet
+    mapfile -t commands < <(apply_commands "KilnmoorWOW(mono)" "$work/mono.wav" "$work/audacity.wav" 1)
     rm -f "$work/audacity.wav"
-    apply_in_audacity "KilnmoorWOW(mono)" "$work/mono.wav" "$work/audacity.wav" 1 >"$work/pipe.log" 2>&1 ||
-        sed 's/^/    /' "$work/pipe.log" >&2
+    run_host "Audacity" in_audacity "$lv2" "$LV2_PATH" "$work/empty" "$work/answers.txt" "${commands[@]}" || true
     check "Audacity applies the LV2 Kilnmoor WOW (mono) as kilnmoor-cli renders it" \
         python3 "$daws/same_samples.py" "$work/audacity.wav" "$work/reference.wav"
-    stop_audacity
 else
-    fail "Audacity starts with the LV2 plug-ins"
+    fail "Audacity registers the thirty LV2 plug-ins"
 fi
 
 echo "editors: $passed passed, $failed failed"

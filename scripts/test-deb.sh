@@ -86,6 +86,7 @@ echo "== The same packages from a second build in another folder" >&2
 start=$SECONDS
 DEB_BUILD_OPTIONS="nocheck ${DEB_BUILD_OPTIONS:-}" "$KILNMOOR_ROOT/scripts/build-deb.sh" --out "$work/again" >/dev/null
 echo "   built without the tests in $((SECONDS - start)) s" >&2
+shopt -s nullglob
 for file in "$dist"/*.deb "$dist"/*.ddeb; do
     check "$(basename "$file") is the same in both builds" cmp "$file" "$work/again/$(basename "$file")"
 done
