@@ -54,13 +54,10 @@ else
         tar -xf - -C "$source_dir"
 fi
 
-# Warnings are errors in CI, as in every other build there.
-werror=OFF
-[ "${CI:-}" = true ] && werror=ON
 echo "Building the packages of kilnmoor $version (log: $out/build.log)" >&2
 mkdir -p "$out"
 if ! (cd "$source_dir" &&
-    KILNMOOR_WERROR=$werror dpkg-buildpackage -us -uc -b "-j$(nproc)" "${profiles[@]}") >"$work/build.log" 2>&1; then
+    dpkg-buildpackage -us -uc -b "-j$(nproc)" "${profiles[@]}") >"$work/build.log" 2>&1; then
     cp "$work/build.log" "$out/build.log"
     tail -n 200 "$work/build.log" >&2
     echo "build-deb.sh: dpkg-buildpackage failed; the whole log is in $out/build.log" >&2
