@@ -26,8 +26,9 @@ WEB_BUILD_PACKAGES=(cmake ninja-build emscripten node-acorn)
 WEB_PACKAGES=("${WEB_BUILD_PACKAGES[@]}" chromium chromium-driver python3-selenium fonts-ipafont-gothic)
 
 # What the tests watch the programs with: strace, for the calls a render makes;
-# sox and ffmpeg, which the command line is piped between.
-TEST_PACKAGES=(strace sox ffmpeg)
+# sox and ffmpeg, which the command line is piped between; Python for the
+# report of the slowest tests.
+TEST_PACKAGES=(strace sox ffmpeg python3)
 
 # What the plug-ins need to build and to be tested in real hosts: the LV2
 # headers and schemas, the LADSPA header and SDK tools (applyplugin,
@@ -96,4 +97,13 @@ build_kilnmoor() {
 
 cached_option() {
     sed -n "s/^$1:BOOL=//p" "$KILNMOOR_BUILD/CMakeCache.txt" 2>/dev/null
+}
+
+# Runs the tests of build folder $1, two at a time, then prints the slowest
+# with their share of their time limits, whether or not they all passed.
+run_ctest() {
+    local folder=$1 status=0
+    (cd "$folder" && ctest --output-on-failure -j2 --output-junit "$folder/ctest-results.xml") || status=$?
+    python3 "$KILNMOOR_ROOT/scripts/slowest-tests.py" "$folder" "$folder/ctest-results.xml" || true
+    return $status
 }

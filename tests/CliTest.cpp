@@ -392,6 +392,11 @@ TEST_F(CliTest, ABatchRendersEveryFileAsAloneAndReportsALineEach)
     for (const std::string& strName : names)
         strSources += " src/" + strName;
     const std::string strEffect = " --effect wow --p1 80 --p2 20 --effect compressor --p1 60 --mix 70";
+    std::vector<Bytes> alone;
+    for (const std::string& strName : names) {
+        EXPECT_EQ(Run("render src/" + strName + " alone.wav" + strEffect).nStatus, 0);
+        alone.push_back(ReadFile(m_dir / "alone.wav"));
+    }
 
     for (const char* pszJobs : {"-j 1", "-j 3", "-j3", "--jobs=64", ""}) {
         std::filesystem::remove_all(m_dir / "out");
@@ -410,10 +415,8 @@ TEST_F(CliTest, ABatchRendersEveryFileAsAloneAndReportsALineEach)
                                   "src/broken.wav: not a RIFF file of form WAVE\n"),
                   std::string::npos)
             << run.strErr;
-        for (const std::string& strName : names) {
-            ASSERT_EQ(Run("render src/" + strName + " alone.wav" + strEffect).nStatus, 0);
-            EXPECT_EQ(ReadFile(m_dir / "out" / strName), ReadFile(m_dir / "alone.wav")) << strName << " " << pszJobs;
-        }
+        for (size_t nFile = 0; nFile < names.size(); ++nFile)
+            EXPECT_EQ(ReadFile(m_dir / "out" / names[nFile]), alone[nFile]) << names[nFile] << " " << pszJobs;
         EXPECT_FALSE(std::filesystem::exists(m_dir / "out" / "broken.wav"));
     }
     // A batch of good files succeeds; one whose folder is the source's own
