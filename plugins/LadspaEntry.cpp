@@ -73,9 +73,12 @@ struct CDescriptors {
                                                | LADSPA_HINT_INTEGER | nDefault,
                                            0.0f, static_cast<float>(LEVEL_MAX)});
                 } else {
+                    // A default, though the plug-in writes this port: hosts
+                    // that want a value for every control, as sox does, take
+                    // it and need none from the user.
                     texts.astrPortName.push_back(PortSymbol(layout, nPort));
                     texts.aPortDescriptor.push_back(LADSPA_PORT_CONTROL | LADSPA_PORT_OUTPUT);
-                    texts.aHint.push_back({LADSPA_HINT_INTEGER, 0.0f, 0.0f});
+                    texts.aHint.push_back({LADSPA_HINT_INTEGER | LADSPA_HINT_DEFAULT_0, 0.0f, 0.0f});
                 }
             }
             for (const std::string& strPortName : texts.astrPortName)

@@ -341,11 +341,13 @@ TEST_P(EveryPlugin, DescribesItselfFromTheCatalogue)
         EXPECT_EQ(hint.HintDescriptor & LADSPA_HINT_DEFAULT_MASK,
                   sliders[k] == 0 ? LADSPA_HINT_DEFAULT_MINIMUM : LADSPA_HINT_DEFAULT_MAXIMUM);
     }
-    // The delay, on the output control Ardour and Audacity look for by name.
+    // The delay, on the output control Ardour and Audacity look for by name,
+    // with a default for the hosts that ask a value of every control (sox).
     if (bDelays) {
         const uint32_t nPort = pLadspa->PortCount - 1;
         EXPECT_EQ(pLadspa->PortDescriptors[nPort], LADSPA_PORT_CONTROL | LADSPA_PORT_OUTPUT);
         EXPECT_EQ(std::string(pLadspa->PortNames[nPort]), "latency");
+        EXPECT_EQ(pLadspa->PortRangeHints[nPort].HintDescriptor, LADSPA_HINT_INTEGER | LADSPA_HINT_DEFAULT_0);
     }
 }
 
