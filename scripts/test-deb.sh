@@ -4,19 +4,24 @@
 # folder, and checks that
 #   - the two builds are the same to the byte;
 #   - lintian finds no error or warning in the packages and the .changes;
-#   - apt-get installs all three from dist/ with every dependency they need,
-#     and on this machine's own paths, with no setting:
+#   - every compiler and linker command of the build had Debian's hardening
+#     flags, and every installed program and library passes hardening-check;
+#   - apt-get installs all three from dist/ without their recommendations,
+#     and what they use then comes from their dependencies: every library
+#     each program and plug-in loads, and every file the desktop program maps
+#     once its window is up (its Qt plug-ins, its Japanese face);
+#   - on this machine's own paths, with no setting:
 #       kilnmoor-cli renders the bytes of the build tree's kilnmoor-cli;
 #       kilnmoor, kilnmoor-cli and the packages give one version;
 #       lilv lists the thirty LV2 plug-ins, the LADSPA SDK finds the library,
 #       and ffmpeg's lv2 filter renders like the command line;
 #       man finds both manual pages, the desktop entry and the metadata pass
 #       their validators and name the icon they install;
-#       every installed program and library passes hardening-check;
 #   - apt-get purge removes every file the packages installed.
 # Whatever happens, the machine is left as it was found: the packages, and
-# whatever apt installed with them, are purged again, and a Kilnmoor installed
-# by cmake under /usr/local is left alone (checked).
+# exactly those apt installed with them, are purged again. A Kilnmoor
+# installed by cmake under /usr/local is left alone (checked); the hosts would
+# find its copy first, so then the search-path checks name the system folders.
 # Ends with "packages: N passed, M failed" and fails when any check did.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -44,28 +49,27 @@ apt_quiet() {
     DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 -y -qq "$@" >"$work/apt.log" 2>&1 ||
         { cat "$work/apt.log" >&2; return 1; }
 }
-installed_packages() {
-    dpkg-query -W -f='${db:Status-Abbrev} ${binary:Package}\n' | awk '$1 ~ /^.i/ { print $2 }' | sort
+# Those of the given packages that dpkg knows, installed or with files left.
+present() {
+    dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "$@" 2>/dev/null | awk '$1 !~ /^.n/ { print $2 }' || true
 }
-# Every file under /usr/local with its size and checksum.
+# Every file and folder under /usr/local, as ls -l would tell them apart; a
+# file replaced or rewritten changes its inode or its time.
 usr_local_state() {
-    find /usr/local -xdev \( -type f -o -type l \) -print0 2>/dev/null | sort -z |
-        xargs -0 -r sha256sum 2>/dev/null || true
+    find /usr/local -xdev -printf '%p %y %i %s %T@ %m %U:%G %l\n' 2>/dev/null | sort || true
 }
 
-# Whatever ends this script puts the machine back: the three packages purged,
-# then every package apt installed along with them.
-installed_here=false
+# Whatever ends this script puts the machine back: the packages apt installed
+# for this test purged again, ours and those that came with them, and no
+# other (other work on the machine may install packages meanwhile).
+installing=()
 restore() {
-    local status=$?
-    if [ "$installed_here" = true ]; then
-        echo "== Putting the machine back as it was" >&2
-        apt_quiet purge "${PACKAGES[@]}" || true
-        comm -13 "$work/packages-before" <(installed_packages) >"$work/packages-added"
-        if [ -s "$work/packages-added" ]; then
-            echo "Removing what came with the packages: $(tr '\n' ' ' <"$work/packages-added")" >&2
-            mapfile -t added <"$work/packages-added"
-            apt_quiet purge "${added[@]}" || true
+    local status=$? left
+    if [ ${#installing[@]} -gt 0 ]; then
+        mapfile -t left < <(present "${installing[@]}")
+        if [ ${#left[@]} -gt 0 ]; then
+            echo "== Putting the machine back as it was: purging ${left[*]}" >&2
+            apt_quiet purge "${left[@]}" || true
         fi
     fi
     rm -rf "$work"
@@ -95,20 +99,117 @@ echo "== lintian" >&2
 check "lintian: no error or warning" \
     lintian --fail-on error,warning "$dist/kilnmoor_${version}_"*.changes
 
+echo "== Hardening" >&2
+# The build log shows every command (dh runs ninja -v): each compile has
+# Debian's fortify and stack protector flags, each link RELRO and BIND_NOW.
+check "every compile and link of the package build is hardened" awk '
+    / -c / && /\/usr\/bin\/c\+\+ / && !(/-D_FORTIFY_SOURCE=2/ && /-fstack-protector-strong/) { print "not hardened: " $0; bad = 1 }
+    / -o / && !/ -c / && /\/usr\/bin\/c\+\+ / && !(/-z,relro/ && /-z,now/) { print "not hardened: " $0; bad = 1 }
+    / -c / && /\/usr\/bin\/c\+\+ / { compiles++ }
+    END { if (compiles == 0) { print "no compile command in the log"; bad = 1 } exit bad }' "$dist/build.log"
+# hardening-check of Debian 12 also asks for control-flow protection, which
+# Debian 12's dpkg-buildflags does not give (no program of Debian 12 has it,
+# /usr/bin/ls included): that one is left out. A library whose only calls
+# that fortify could guard are memcpy and memset of sizes known only at run
+# time has nothing to fortify; the flag itself is checked in the build log
+# above.
+hardened() {
+    local skip=(--nocfprotection) report
+    report=$(hardening-check -v "${skip[@]}" "$1" 2>&1 || true)
+    grep -q 'Fortify Source functions: no, only unprotected functions found' <<<"$report" && skip+=(--nofortify)
+    hardening-check "${skip[@]}" "$1"
+}
+mkdir "$work/unpacked"
+for deb in "${debs[@]}"; do dpkg-deb -x "$deb" "$work/unpacked"; done
+while IFS= read -r -d '' file; do
+    head -c 4 "$file" | grep -q $'^\x7fELF' || continue
+    check "hardening-check ${file#"$work/unpacked"}" hardened "$file"
+done < <(find "$work/unpacked" -type f -print0)
+
 echo "== Installing the packages" >&2
-installed_packages >"$work/packages-before"
 usr_local_state >"$work/usr-local-before"
-# The folders that were there before the packages came: they stay.
+# The files and folders of the packages, and which of them were here before
+# (/usr/bin and the like): those stay.
 mkdir "$work/contents"
-for deb in "${debs[@]}"; do dpkg-deb --contents "$deb"; done | awk '{ print $6 }' | sed 's|^\./|/|' |
+for deb in "${debs[@]}"; do dpkg-deb --contents "$deb"; done | awk '{ print $6 }' | sed 's|^\./|/|; s|/$||' |
     sort -u >"$work/contents/all"
 while read -r path; do [ -e "$path" ] && echo "$path"; done <"$work/contents/all" >"$work/contents/existing" || true
-installed_here=true
+# What apt will install: ours and the dependencies missing here, all new. An
+# upgrade or a removal of a package already here could not be undone.
+DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 -s -qq install --no-install-recommends \
+    "${debs[@]}" >"$work/plan" 2>&1 || { cat "$work/plan" >&2; exit 1; }
+if grep -Eq '^(Remv|Inst [^ ]+ \[)' "$work/plan"; then
+    echo "Installing the packages would change packages already on this machine:" >&2
+    grep -E '^(Remv|Inst [^ ]+ \[)' "$work/plan" >&2
+    exit 1
+fi
+mapfile -t installing < <(awk '$1 == "Inst" { print $2 }' "$work/plan")
+echo "   apt installs ${installing[*]}" >&2
 apt_quiet install --no-install-recommends "${debs[@]}"
 
+echo "== What the installed programs use comes with them" >&2
+# The packages apt-get brings with a package of ours, without the
+# recommendations (but with those of ours, which apt installs by default,
+# such as Qt's Japanese texts), and those every Debian system has.
+dependencies_of() {
+    local recommended
+    mapfile -t recommended < <(dpkg-query -W -f='${Recommends}' "$1" | tr ',|' '\n' | awk 'NF { print $1 }')
+    mapfile -t recommended < <(present "${recommended[@]}")
+    {
+        apt-cache depends --recurse --installed --no-recommends --no-suggests --no-conflicts --no-breaks \
+            --no-replaces --no-enhances "$1" "${recommended[@]}" | grep -v '^ ' | sed 's/:.*//'
+        dpkg-query -W -f='${Essential} ${Package}\n' | awk '$1 == "yes" { print $2 }'
+    } | sort -u
+}
+# The libraries an ELF file loads, as the dynamic loader finds them ("not
+# found" ones by name, which no package owns).
+libraries_of() {
+    ldd "$1" | awk '$2 == "=>" && $3 == "not" { print "not found: " $1; next }
+                    $2 == "=>" && $3 ~ /^\// { print $3; next }
+                    $1 ~ /^\// { print $1 }'
+}
+uses_only_dependencies() { # package, file listing the paths it uses
+    dependencies_of "$1" >"$work/dependencies"
+    "$KILNMOOR_ROOT/tests/deb/outside_dependencies.py" "$work/dependencies" <"$2"
+}
+for package in "${PACKAGES[@]}"; do
+    : >"$work/uses"
+    while read -r path; do
+        [ -f "$path" ] && [ ! -L "$path" ] && head -c 4 "$path" | grep -q $'^\x7fELF' || continue
+        libraries_of "$path" >>"$work/uses"
+    done < <(dpkg -L "$package")
+    check "the libraries of $package come with it" uses_only_dependencies "$package" "$work/uses"
+done
+# The desktop program with its window up (a file open, so its preview file
+# made), on the offscreen screen: what it has mapped then.
+mkdir -p "$work/run/tmp"
+XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/run/tmp" QT_QPA_PLATFORM=offscreen \
+    /usr/bin/kilnmoor "$KILNMOOR_ROOT/examples/demo.wav" >"$work/run/log" 2>&1 &
+program=$!
+for _ in $(seq 1 600); do
+    compgen -G "$work/run/tmp/~kw*" >/dev/null && break
+    kill -0 "$program" 2>/dev/null || break
+    sleep 0.1
+done
+sleep 2
+awk '$6 ~ /^\// { print $6 }' "/proc/$program/maps" >"$work/uses" 2>/dev/null || true
+kill -TERM "$program" 2>/dev/null || true
+wait "$program" 2>/dev/null || true
+check "the desktop program ran with its window up" grep -q '/usr/lib/.*/qt6/plugins/platforms/' "$work/uses"
+check "the desktop program draws its Japanese face from fonts-ipafont-gothic" \
+    grep -q '^/usr/share/fonts/.*/ipafont-gothic/' "$work/uses"
+check "every file the desktop program maps comes with it" uses_only_dependencies kilnmoor "$work/uses"
+
 echo "== The installed programs, from the system's paths" >&2
-# Nothing of the build folder: no search path set by hand.
-unset LV2_PATH LADSPA_PATH
+# Nothing of the build folder: no search path set by hand. A Kilnmoor that
+# cmake installed under /usr/local comes first in every host's search, so
+# then the hosts are shown the system folders, where the packages are.
+unset LV2_PATH LADSPA_PATH MANPATH
+if compgen -G "/usr/local/lib/lv2/kilnmoor.lv2" >/dev/null || compgen -G "/usr/local/lib/ladspa/kilnmoor-*" >/dev/null ||
+    compgen -G "/usr/local/share/man/man1/kilnmoor*" >/dev/null; then
+    echo "   a Kilnmoor is installed under /usr/local: the hosts look in the system folders only" >&2
+    export LV2_PATH=/usr/lib/lv2 LADSPA_PATH=/usr/lib/ladspa MANPATH=/usr/share/man
+fi
 sox "$KILNMOOR_ROOT/examples/demo.wav" "$work/clip.wav" trim 0.3 1.5
 mapfile -t ids < <("$cli" list | awk '{ print $2 }')
 for id in "${ids[@]}"; do
@@ -154,13 +255,6 @@ check "the metadata names the desktop entry and the version" sh -c \
     'grep -q "<launchable type=\"desktop-id\">$1.desktop</launchable>" "$2" && grep -q "<release version=\"$3\"" "$2"' \
     - "$app_id" "$metainfo" "$version"
 
-for package in "${PACKAGES[@]}"; do
-    while read -r path; do
-        [ -f "$path" ] && [ ! -L "$path" ] && head -c 4 "$path" | grep -q $'^\x7fELF' || continue
-        check "hardening-check $path" hardening-check "$path"
-    done < <(dpkg -L "$package")
-done
-
 echo "== Purging the packages" >&2
 apt_quiet purge "${PACKAGES[@]}"
 check "dpkg knows none of the packages any more" \
@@ -171,6 +265,11 @@ left=$(while read -r path; do
 done <"$work/contents/all")
 check "nothing the packages installed is left" test -z "$left"
 [ -z "$left" ] || echo "$left" | sed 's/^/    left: /' >&2
+
+# Then what came with them, which a user would autoremove: all of this test's.
+mapfile -t left < <(present "${installing[@]}")
+[ ${#left[@]} -eq 0 ] || apt_quiet purge "${left[@]}"
+check "every package apt installed for the test is purged" test -z "$(present "${installing[@]}")"
 check "/usr/local is as it was" cmp "$work/usr-local-before" <(usr_local_state)
 
 echo "packages: $passed passed, $failed failed"
