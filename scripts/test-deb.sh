@@ -105,8 +105,9 @@ echo "== Hardening" >&2
 check "every compile and link of the package build is hardened" awk '
     / -c / && /\/usr\/bin\/c\+\+ / && !(/-D_FORTIFY_SOURCE=2/ && /-fstack-protector-strong/) { print "not hardened: " $0; bad = 1 }
     / -o / && !/ -c / && /\/usr\/bin\/c\+\+ / && !(/-z,relro/ && /-z,now/) { print "not hardened: " $0; bad = 1 }
-    / -c / && /\/usr\/bin\/c\+\+ / { compiles++ }
-    END { if (compiles == 0) { print "no compile command in the log"; bad = 1 } exit bad }' "$dist/build.log"
+    /\/usr\/bin\/c\+\+ / { if (/ -c /) compiles++; else if (/ -o /) links++ }
+    END { if (compiles == 0 || links == 0) { print "no compile or link command in the log"; bad = 1 } exit bad }' \
+    "$dist/build.log"
 # hardening-check of Debian 12 also asks for control-flow protection, which
 # Debian 12's dpkg-buildflags does not give (no program of Debian 12 has it,
 # /usr/bin/ls included): that one is left out. A library whose only calls
