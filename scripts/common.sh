@@ -20,10 +20,11 @@ APP_PACKAGES+=(qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins
 SOUND_SERVER_PACKAGES=(pulseaudio pulseaudio-utils)
 
 # The browser page: Debian's Emscripten (whose optimizer needs node-acorn)
-# builds it; the tests drive it in headless Chromium through chromedriver and
-# Selenium, with the dialog's Japanese face for the screenshot.
+# builds it; the tests drive it in headless Chromium and Firefox ESR through
+# puppeteer-core (tests/web/package-lock.json), with the dialog's Japanese
+# face for the screenshot and a sound server for Firefox to play to.
 WEB_BUILD_PACKAGES=(cmake ninja-build emscripten node-acorn)
-WEB_PACKAGES=("${WEB_BUILD_PACKAGES[@]}" chromium chromium-driver python3-selenium fonts-ipafont-gothic)
+WEB_PACKAGES=("${WEB_BUILD_PACKAGES[@]}" chromium firefox-esr fonts-ipafont-gothic "${SOUND_SERVER_PACKAGES[@]}")
 
 # What the tests watch the programs with: strace, for the calls a render makes;
 # sox and ffmpeg, which the command line is piped between; Python for the
@@ -75,6 +76,25 @@ install_build_dependencies() {
     apt-get update -qq
     (cd "$KILNMOOR_ROOT" && DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 build-dep -y -qq \
         --no-install-recommends "${profile[@]}" ./ >/dev/null)
+}
+
+# Node.js and npm for the page's tests: Debian's, unless a Node.js with its
+# own npm is installed already.
+ensure_node() {
+    command -v node >/dev/null && command -v npm >/dev/null && return 0
+    ensure_packages nodejs npm
+}
+
+# The npm packages the page's tests use, as tests/web/package-lock.json pins
+# them, installed again only when the lock file has changed.
+ensure_web_test_modules() {
+    local dir="$KILNMOOR_ROOT/tests/web"
+    ensure_node
+    if [ ! -f "$dir/node_modules/.package-lock.json" ] \
+        || [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
+        echo "Installing the page tests' npm packages" >&2
+        (cd "$dir" && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error >/dev/null)
+    fi
 }
 
 # Configures the build folder once and builds the given targets (all without any).
