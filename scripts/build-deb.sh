@@ -38,6 +38,9 @@ install_build_dependencies "${profiles[@]}"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# Some unit tests run the programs as another user (nobody, through strace
+# -u), who must be able to reach them in the build folder.
+chmod 755 "$work"
 version=$(dpkg-parsechangelog -l "$KILNMOOR_ROOT/debian/changelog" -S Version)
 source_dir="$work/kilnmoor-$version"
 mkdir "$source_dir"
