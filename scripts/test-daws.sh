@@ -12,9 +12,10 @@
 # The bounces are of effects that hold nothing through silence: a host plays
 # silence into a plug-in before the first sample of a take (Ardour's export
 # pre-roll), which the others would carry into the sound.
-# The hosts sometimes crash on their own (Ardour's exporter, Audacity's
-# plug-in scan): a crash is tried again, up to three times, and said so; a
-# wrong result never is. Ends with "editors: N passed, M failed".
+# The hosts sometimes crash or hang on their own (Ardour's exporter,
+# Audacity's plug-in scan): a crash or a hang is tried again, up to three
+# times, and said so; a wrong result never is. Ends with "editors: N passed,
+# M failed".
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
@@ -63,8 +64,8 @@ check() { # description, command...
 }
 
 # Runs a host command, again after a crash of the host (a signal, or glibc's
-# report of a broken heap), at most three times in all. Any other failure is
-# the command's own and stands.
+# report of a broken heap) or a hang (past its time limit), at most three
+# times in all. Any other failure is the command's own and stands.
 run_host() { # description, command...
     local what=$1 attempt status
     shift
@@ -73,7 +74,7 @@ run_host() { # description, command...
         "$@" >"$work/host.log" 2>&1 || status=$?
         [ "$status" -eq 0 ] && return 0
         if [ "$status" -ge 124 ] || grep -qE 'double free|free\(\): |corrupted|Segmentation fault' "$work/host.log"; then
-            echo "$what: the host crashed (status $status); trying again ($attempt of 3 tries)" >&2
+            echo "$what: the host crashed or hung (status $status); trying again ($attempt of 3 tries)" >&2
             continue
         fi
         sed 's/^/    /' "$work/host.log" >&2
@@ -82,6 +83,11 @@ run_host() { # description, command...
     sed 's/^/    /' "$work/host.log" >&2
     return 1
 }
+
+# Ardour's tools, each with a time limit: its exporter has been seen to stop
+# for good in the middle of a bounce that takes seconds, with nothing on its
+# CPU. A hang ends like a crash (status 124, or 137 once killed).
+ardour=(timeout -k 10 180)
 
 # A second and a half of the bundled speech at 44.1 kHz, stereo and mono.
 sox "$KILNMOOR_ROOT/examples/demo.wav" -r 44100 "$work/stereo.wav" trim 0.5 1.5
@@ -113,7 +119,7 @@ for line in "${effects[@]}"; do
     echo "LV2|urn:kilnmoor:$id|Kilnmoor $name|2|2|$controls|${delay_stereo[$id]:-0}"
     echo "LV2|urn:kilnmoor:$id:mono|Kilnmoor $name (mono)|1|1|$controls|${delay_mono[$id]:-0}"
 done | sort >"$work/plugins-expected"
-run_host "ardour7-lua" env SESSION_DIR="$work/describe" SESSION_NAME=describe \
+run_host "ardour7-lua" "${ardour[@]}" env SESSION_DIR="$work/describe" SESSION_NAME=describe \
     ardour7-lua "$daws/ardour-plugins.lua" || true
 sed -n 's/^plugin|//p' "$work/host.log" | sort >"$work/plugins-ardour"
 check "Ardour sees sixty Kilnmoor plug-ins" test "$(wc -l <"$work/plugins-ardour")" -eq 60
@@ -145,12 +151,12 @@ for entry in "${bounces[@]}"; do
     # A session of the take's rate with a master bus of its channels, the
     # plug-in on a track, the take laid on it; opened once before the export,
     # which otherwise finds the new take not yet read and writes nothing.
-    run_host "ardour7-new_session" ardour7-new_session -s 44100 -m "$channels" "$session" take &&
-        run_host "ardour7-lua" env SESSION_DIR="$session" SESSION_NAME=take PLUGIN_TYPE="$type" PLUGIN_ID="$plugin" \
+    run_host "ardour7-new_session" "${ardour[@]}" ardour7-new_session -s 44100 -m "$channels" "$session" take &&
+        run_host "ardour7-lua" "${ardour[@]}" env SESSION_DIR="$session" SESSION_NAME=take PLUGIN_TYPE="$type" PLUGIN_ID="$plugin" \
             CHANNELS="$channels" LEVELS="$levels" ardour7-lua "$daws/ardour-bounce-setup.lua" &&
         python3 "$daws/ardour_take.py" "$session" take "$work/$layout.wav" &&
-        run_host "ardour7-lua" env SESSION_DIR="$session" SESSION_NAME=take ardour7-lua "$daws/ardour-open.lua" &&
-        run_host "ardour7-export" ardour7-export -b float -o "$work/ardour.wav" "$session" take &&
+        run_host "ardour7-lua" "${ardour[@]}" env SESSION_DIR="$session" SESSION_NAME=take ardour7-lua "$daws/ardour-open.lua" &&
+        run_host "ardour7-export" "${ardour[@]}" ardour7-export -b float -o "$work/ardour.wav" "$session" take &&
         sox -V1 -D "$work/ardour.wav" -e signed-integer -b 16 "$work/ardour16.wav" ||
         { fail "Ardour bounces $what"; continue; }
     # Ardour reads the take ahead by the latency it compensates, so the
