@@ -54,9 +54,18 @@ present() {
     dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "$@" 2>/dev/null | awk '$1 !~ /^.n/ { print $2 }' || true
 }
 # Every file and folder under /usr/local, as ls -l would tell them apart; a
-# file replaced or rewritten changes its inode or its time.
+# file replaced or rewritten changes its inode or its time. But for the MIME
+# cache of each applications folder: dpkg's trigger for a package with a
+# desktop entry (update-desktop-database) writes every such cache anew, as
+# for any program installed, so that one is compared by its contents, and its
+# folder without its time.
 usr_local_state() {
-    find /usr/local -xdev -printf '%p %y %i %s %T@ %m %U:%G %l\n' 2>/dev/null | sort || true
+    {
+        find /usr/local -xdev ! -path '*/applications/mimeinfo.cache' ! \( -type d -name applications \) \
+            -printf '%p %y %i %s %T@ %m %U:%G %l\n'
+        find /usr/local -xdev -type d -name applications -printf '%p %y %i %m %U:%G\n'
+        find /usr/local -xdev -path '*/applications/mimeinfo.cache' -type f -exec sha256sum {} +
+    } 2>/dev/null | sort || true
 }
 
 # Whatever ends this script puts the machine back: the packages apt installed
