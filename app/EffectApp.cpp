@@ -11,7 +11,7 @@
 CEffectApp::CEffectApp(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationVersion(QStringLiteral(KILNMOOR_VERSION));
-    setDesktopFileName(QStringLiteral("kilnmoor"));
+    setDesktopFileName(QStringLiteral(KILNMOOR_APP_ID));
 }
 
 void CEffectApp::InitInstance(const QString& strFile)

@@ -1,6 +1,7 @@
 // The LADSPA entry point: the same thirty plug-ins as the LV2 bundle, in the
-// same order and with the same controls. LADSPA has no latency port; the
-// names are the catalogue's English ones, as older hosts expect ASCII.
+// same order and with the same ports. LADSPA has no word for latency: hosts
+// that compensate it read an output control named "latency". The names are
+// the catalogue's English ones, as older hosts expect ASCII.
 
 #include "plugins/PluginInstance.h"
 
@@ -55,23 +56,30 @@ struct CDescriptors {
             const CPortLayout& layout = info.layout;
             CPluginTexts& texts = aTexts[nPlugin];
             texts.strLabel = info.LadspaLabel();
-            texts.strName = "Kilnmoor " + info.Name();
-            for (uint32_t nPort = 0; nPort < layout.PortCount(false); ++nPort) {
+            texts.strName = info.Name();
+            for (uint32_t nPort = 0; nPort < layout.PortCount(); ++nPort) {
                 if (nPort < layout.FirstControl()) {
                     texts.astrPortName.push_back(AudioPortName(layout, nPort));
                     texts.aPortDescriptor.push_back(
                         LADSPA_PORT_AUDIO | (nPort < layout.FirstOutput() ? LADSPA_PORT_INPUT : LADSPA_PORT_OUTPUT));
                     texts.aHint.push_back({0, 0.0f, 0.0f});
-                    continue;
+                } else if (nPort < layout.LatencyPort()) {
+                    const size_t nSlider = layout.aSlider[nPort - layout.FirstControl()];
+                    texts.astrPortName.emplace_back(info.pEffect->aSliders[nSlider].strEnglishLabel);
+                    texts.aPortDescriptor.push_back(LADSPA_PORT_CONTROL | LADSPA_PORT_INPUT);
+                    const LADSPA_PortRangeHintDescriptor nDefault =
+                        DEFAULT_LEVELS[nSlider] == 0 ? LADSPA_HINT_DEFAULT_MINIMUM : LADSPA_HINT_DEFAULT_MAXIMUM;
+                    texts.aHint.push_back({LADSPA_HINT_BOUNDED_BELOW | LADSPA_HINT_BOUNDED_ABOVE
+                                               | LADSPA_HINT_INTEGER | nDefault,
+                                           0.0f, static_cast<float>(LEVEL_MAX)});
+                } else {
+                    // A default, though the plug-in writes this port: hosts
+                    // that want a value for every control, as sox does, take
+                    // it and need none from the user.
+                    texts.astrPortName.push_back(PortSymbol(layout, nPort));
+                    texts.aPortDescriptor.push_back(LADSPA_PORT_CONTROL | LADSPA_PORT_OUTPUT);
+                    texts.aHint.push_back({LADSPA_HINT_INTEGER | LADSPA_HINT_DEFAULT_0, 0.0f, 0.0f});
                 }
-                const size_t nSlider = layout.aSlider[nPort - layout.FirstControl()];
-                texts.astrPortName.emplace_back(info.pEffect->aSliders[nSlider].strEnglishLabel);
-                texts.aPortDescriptor.push_back(LADSPA_PORT_CONTROL | LADSPA_PORT_INPUT);
-                const LADSPA_PortRangeHintDescriptor nDefault =
-                    DEFAULT_LEVELS[nSlider] == 0 ? LADSPA_HINT_DEFAULT_MINIMUM : LADSPA_HINT_DEFAULT_MAXIMUM;
-                texts.aHint.push_back({LADSPA_HINT_BOUNDED_BELOW | LADSPA_HINT_BOUNDED_ABOVE | LADSPA_HINT_INTEGER
-                                           | nDefault,
-                                       0.0f, static_cast<float>(LEVEL_MAX)});
             }
             for (const std::string& strPortName : texts.astrPortName)
                 texts.apszPortName.push_back(strPortName.c_str());
@@ -82,8 +90,8 @@ struct CDescriptors {
             descriptor.Properties = LADSPA_PROPERTY_HARD_RT_CAPABLE;
             descriptor.Name = texts.strName.c_str();
             descriptor.Maker = "Kilnmoor";
-            descriptor.Copyright = "None";
-            descriptor.PortCount = layout.PortCount(false);
+            descriptor.Copyright = "MIT";
+            descriptor.PortCount = layout.PortCount();
             descriptor.PortDescriptors = texts.aPortDescriptor.data();
             descriptor.PortNames = texts.apszPortName.data();
             descriptor.PortRangeHints = texts.aHint.data();

@@ -12,12 +12,12 @@ std::string CPluginInfo::LadspaLabel() const
 
 std::string CPluginInfo::Name() const
 {
-    return std::string(pEffect->strEnglishName) + (nChannels == 1 ? " (mono)" : "");
+    return "Kilnmoor " + std::string(pEffect->strEnglishName) + (nChannels == 1 ? " (mono)" : "");
 }
 
 std::string CPluginInfo::JapaneseName() const
 {
-    return std::string(pEffect->strName) + (nChannels == 1 ? " (モノラル)" : "");
+    return "Kilnmoor " + std::string(pEffect->strName) + (nChannels == 1 ? " (モノラル)" : "");
 }
 
 CPluginInfo PluginInfo(size_t nPlugin)

@@ -26,8 +26,9 @@ constexpr std::array<int32_t, 3> DEFAULT_LEVELS = {0, 100, 100};
 
 // The ports in index order: the audio inputs (left and right, or the one),
 // the audio outputs in the same order, one control input for each slider the
-// effect reads, left to right, and on LV2 a latency output where the effect
-// delays the sound by a fixed number of frames.
+// effect reads, left to right, and a latency output where the effect delays
+// the sound by a fixed number of frames. The latency port is named "latency"
+// on LADSPA too, which is how Ardour and Audacity find it there.
 struct CPortLayout {
     uint32_t nChannels = 2;
     uint32_t nControls = 0;
@@ -37,7 +38,7 @@ struct CPortLayout {
     uint32_t FirstOutput() const { return nChannels; }
     uint32_t FirstControl() const { return 2 * nChannels; }
     uint32_t LatencyPort() const { return FirstControl() + nControls; }
-    uint32_t PortCount(bool bLatency) const { return LatencyPort() + (bLatency && nLatency > 0 ? 1 : 0); }
+    uint32_t PortCount() const { return LatencyPort() + (nLatency > 0 ? 1 : 0); }
 };
 
 // One plug-in: plug-in nPlugin is row nPlugin / 2 of the catalogue, stereo
@@ -49,7 +50,10 @@ struct CPluginInfo {
 
     std::string Uri() const;         // urn:kilnmoor:<id>, urn:kilnmoor:<id>:mono
     std::string LadspaLabel() const; // kilnmoor_<id>, kilnmoor_<id>_mono
-    std::string Name() const;        // the English name, marked "(mono)" for mono
+    // "Kilnmoor" and the effect's name, marked "(mono)" for mono, as vendors
+    // name their plug-ins: a host's menu shows them together, and none
+    // takes the place of a host's own effect of the same name.
+    std::string Name() const;
     std::string JapaneseName() const;
 };
 

@@ -98,10 +98,11 @@ std::string PluginTurtle(const CPluginInfo& info)
         + "    doap:maintainer [\n"
           "        foaf:name \"Kilnmoor\"\n"
           "    ] ;\n"
+          "    doap:license <http://opensource.org/licenses/mit> ;\n"
           "    lv2:optionalFeature lv2:hardRTCapable ;\n"
           "    lv2:port [\n";
     const CPortLayout& layout = info.layout;
-    for (uint32_t nPort = 0; nPort < layout.PortCount(true); ++nPort) {
+    for (uint32_t nPort = 0; nPort < layout.PortCount(); ++nPort) {
         if (nPort > 0)
             strTurtle += "    ] , [\n";
         if (nPort < layout.FirstControl())

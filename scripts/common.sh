@@ -41,6 +41,17 @@ FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev lv2-dev ladspa-sdk)
 # and ffmpeg's lv2 filter and sox's ladspa effect.
 PLUGIN_PACKAGES=(lv2-dev ladspa-sdk lilv-utils sordi ffmpeg sox)
 
+# What building the Debian packages needs before debian/control can be read
+# (scripts/build-deb.sh), and what checks them (scripts/test-deb.sh): lintian,
+# hardening-check (devscripts), the desktop entry's and the metadata's
+# validators, and the hosts the plug-ins are tried in.
+DEB_BUILD_PACKAGES=(dpkg-dev debhelper)
+DEB_TEST_PACKAGES=(lintian devscripts desktop-file-utils appstream man-db lilv-utils ladspa-sdk ffmpeg sox)
+
+# The editors the plug-ins are tried in (scripts/test-daws.sh): Ardour, run
+# headless, and Audacity on a virtual screen; sox prepares the takes.
+DAW_PACKAGES=(ardour audacity xvfb sox)
+
 # Installs whichever of the given packages are missing; asks apt only then.
 ensure_packages() {
     local missing=() pkg
@@ -56,6 +67,19 @@ ensure_packages() {
     echo "Installing ${missing[*]}" >&2
     "${sudo[@]}" apt-get update -qq
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# Installs what debian/control asks to build the packages, when anything is
+# missing; the arguments are dpkg-checkbuilddeps' (a build profile: -Pnocheck).
+install_build_dependencies() {
+    (cd "$KILNMOOR_ROOT" && dpkg-checkbuilddeps "$@" 2>/dev/null) && return 0
+    [ "$(id -u)" -eq 0 ] || { echo "Building the packages needs their build dependencies (run as root)" >&2; return 1; }
+    local profile=() option
+    for option in "$@"; do profile+=(--build-profiles="${option#-P}"); done
+    echo "Installing the build dependencies of the packages" >&2
+    apt-get update -qq
+    (cd "$KILNMOOR_ROOT" && DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 build-dep -y -qq \
+        --no-install-recommends "${profile[@]}" ./ >/dev/null)
 }
 
 # Node.js and npm for the page's tests: Debian's, unless a Node.js with its

@@ -4,7 +4,8 @@
 #   - the bundle's Turtle files hold to the LV2 schemas (sord_validate);
 #   - lilv (lv2ls, lv2info) and the LADSPA SDK (analyseplugin) see all thirty
 #     plug-ins of each kind, in the build folder and where cmake --install
-#     puts them;
+#     puts them, each named "Kilnmoor" and the effect, with a latency output
+#     where the effect delays the sound;
 #   - ffmpeg's lv2 filter, lilv's lv2apply, the SDK's applyplugin and sox's
 #     ladspa effect write the bytes kilnmoor-cli writes, for every effect at
 #     three settings, stereo and mono.
@@ -56,11 +57,20 @@ for id in "${ids[@]}"; do
         want="in_l in_r out_l out_r "
         [ "$uri" = "urn:kilnmoor:$id" ] || want="in out "
         check "lv2info $uri: audio ports '$audio'" test "$audio" = "$want"
+        check "lv2info $uri: named Kilnmoor ..." grep -qE '^[[:space:]]+Name:[[:space:]]+Kilnmoor ' "$work/info.txt"
         controls[$uri]=$(awk '/Symbol:/ && $2 ~ /^p[123]$/ { printf "%s ", $2 }' "$work/info.txt")
     done
     for label in "kilnmoor_$id" "kilnmoor_${id}_mono"; do
-        check "analyseplugin $label" \
-            sh -c 'analyseplugin kilnmoor-ladspa.so "$1" | grep -qF "Plugin Label: \"$1\""' - "$label"
+        analyseplugin kilnmoor-ladspa.so "$label" >"$work/info.txt" 2>&1 || true
+        check "analyseplugin $label" grep -qF "Plugin Label: \"$label\"" "$work/info.txt"
+        check "analyseplugin $label: named Kilnmoor ..." grep -qE '^Plugin Name: "Kilnmoor ' "$work/info.txt"
+        # The same latency output as the LV2 plug-in, or none.
+        lv2_latency=no ladspa_latency=no
+        [ "$label" = "kilnmoor_$id" ] && uri="urn:kilnmoor:$id" || uri="urn:kilnmoor:$id:mono"
+        lv2info "$uri" | grep -qE 'Has latency:[[:space:]]+yes' && lv2_latency=yes
+        grep -qF '"latency" output, control' "$work/info.txt" && ladspa_latency=yes
+        check "$label has a latency port as $uri does ($ladspa_latency, $lv2_latency)" \
+            test "$ladspa_latency" = "$lv2_latency"
     done
 done
 

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <utility>
@@ -84,7 +85,8 @@ private Q_SLOTS:
         const QString strHelp = QStringLiteral("使い方: kilnmoor [--help] [--version] [--] [ファイル.wav]\n");
         QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << strHelp;
         QTest::newRow("-h after a file") << QStringList{QStringLiteral("a.wav"), QStringLiteral("-h")} << strHelp;
-        QTest::newRow("--version") << QStringList{QStringLiteral("--version")} << QStringLiteral("kilnmoor 1.0.0.1\n");
+        QTest::newRow("--version") << QStringList{QStringLiteral("--version")}
+                                   << QStringLiteral("kilnmoor " KILNMOOR_VERSION "\n");
     }
 
     void HelpAndVersion()
@@ -160,6 +162,36 @@ private Q_SLOTS:
         QVERIFY2(strError.contains(QStringLiteral("kilnmoor: ファイルは一度に一つしか開けません。最初のファイルを開きます: ")
                                    + Path(QStringLiteral("a.wav")) + QLatin1Char('\n')),
                  qPrintable(strError));
+    }
+
+    // A signal that comes the moment the preview file gets its name, before
+    // the program has had a chance to note it, still removes it. Qt makes the
+    // file unnamed and links it into the folder when its name is first asked
+    // for; strace sends the signal as that link returns. (On a file system
+    // that makes no unnamed files, Qt names the file as it makes it.)
+    void ASignalAsThePreviewFileIsNamedRemovesIt()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+            QSKIP("strace is not installed");
+        QTemporaryDir tempDir;
+        const int nUnnamed = open(QFile::encodeName(tempDir.path()).constData(), O_TMPFILE | O_WRONLY, 0600);
+        if (nUnnamed < 0)
+            QSKIP("the temporary folder's file system makes no unnamed files");
+        close(nUnnamed);
+        const QString strTrace = m_dir.filePath(QStringLiteral("named.trace"));
+        QProcess program;
+        program.setProcessEnvironment(ProgramEnvironment(tempDir.path()));
+        StartPlainly(program, QStringLiteral("strace"),
+                     {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), strTrace,
+                      QStringLiteral("-e"), QStringLiteral("trace=linkat"), QStringLiteral("-e"),
+                      QStringLiteral("inject=linkat:signal=ALRM"), QStringLiteral(KILNMOOR_PROGRAM),
+                      Path(QStringLiteral("a.wav"))});
+        QVERIFY(program.waitForStarted(START_TIMEOUT_MS));
+        QVERIFY(program.waitForFinished(START_TIMEOUT_MS));
+        QVERIFY2(ReadBytes(strTrace).contains("/~kw"), ReadBytes(strTrace).constData());
+        QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(program.exitCode(), SIGALRM);
+        QCOMPARE(Entries(tempDir.path(), QStringLiteral("~kw*")), QStringList());
     }
 
     // A signal in the middle of a render removes the render's hidden file

@@ -316,11 +316,13 @@ TEST_P(EveryPlugin, DescribesItselfFromTheCatalogue)
     EXPECT_EQ(pLadspa->UniqueID, 0x4B4C00 + nPlugin);
     EXPECT_EQ(std::string(pLadspa->Name),
               "Kilnmoor " + std::string(effect.strEnglishName) + (bMono ? " (mono)" : ""));
+    EXPECT_EQ(std::string(pLadspa->Copyright), "MIT");
     EXPECT_TRUE(LADSPA_IS_HARD_RT_CAPABLE(pLadspa->Properties));
     EXPECT_FALSE(LADSPA_IS_INPLACE_BROKEN(pLadspa->Properties));
 
     const uint32_t nAudio = 2 * ChannelsOf(nPlugin);
-    ASSERT_EQ(pLadspa->PortCount, nAudio + sliders.size());
+    const bool bDelays = (bMono ? effect.delay.nMono : effect.delay.nStereo) > 0;
+    ASSERT_EQ(pLadspa->PortCount, nAudio + sliders.size() + (bDelays ? 1 : 0));
     for (uint32_t nPort = 0; nPort < nAudio; ++nPort) {
         const bool bInput = nPort < nAudio / 2;
         EXPECT_EQ(pLadspa->PortDescriptors[nPort],
@@ -338,6 +340,14 @@ TEST_P(EveryPlugin, DescribesItselfFromTheCatalogue)
         // The left slider starts at the bottom, the others at the top.
         EXPECT_EQ(hint.HintDescriptor & LADSPA_HINT_DEFAULT_MASK,
                   sliders[k] == 0 ? LADSPA_HINT_DEFAULT_MINIMUM : LADSPA_HINT_DEFAULT_MAXIMUM);
+    }
+    // The delay, on the output control Ardour and Audacity look for by name,
+    // with a default for the hosts that ask a value of every control (sox).
+    if (bDelays) {
+        const uint32_t nPort = pLadspa->PortCount - 1;
+        EXPECT_EQ(pLadspa->PortDescriptors[nPort], LADSPA_PORT_CONTROL | LADSPA_PORT_OUTPUT);
+        EXPECT_EQ(std::string(pLadspa->PortNames[nPort]), "latency");
+        EXPECT_EQ(pLadspa->PortRangeHints[nPort].HintDescriptor, LADSPA_HINT_INTEGER | LADSPA_HINT_DEFAULT_0);
     }
 }
 
@@ -448,14 +458,17 @@ TEST(Plugins, ReportEachEffectsDelayOnTheLatencyPort)
         const int32_t nDelay = ChannelsOf(nPlugin) == 1 ? effect.delay.nMono : effect.delay.nStereo;
         if (nDelay == 0)
             continue;
-        CInstance instance(EApi::Lv2, nPlugin, 44100);
-        ASSERT_TRUE(instance.Valid());
-        float fLatency = -1;
-        const size_t nLatencyPort = 2 * ChannelsOf(nPlugin) + ControlledSliders(nPlugin).size();
-        instance.Connect(static_cast<uint32_t>(nLatencyPort), &fLatency);
-        instance.Activate();
-        instance.RunBlock(1);
-        EXPECT_EQ(fLatency, static_cast<float>(nDelay)) << PluginName({nPlugin, 0});
+        for (const EApi api : {EApi::Lv2, EApi::Ladspa}) {
+            CInstance instance(api, nPlugin, 44100);
+            ASSERT_TRUE(instance.Valid());
+            float fLatency = -1;
+            const size_t nLatencyPort = 2 * ChannelsOf(nPlugin) + ControlledSliders(nPlugin).size();
+            instance.Connect(static_cast<uint32_t>(nLatencyPort), &fLatency);
+            instance.Activate();
+            instance.RunBlock(1);
+            EXPECT_EQ(fLatency, static_cast<float>(nDelay))
+                << PluginName({nPlugin, 0}) << (api == EApi::Lv2 ? " LV2" : " LADSPA");
+        }
     }
 }
 
