@@ -23,6 +23,6 @@ private:
 
     // Per channel: the slot the next sample goes to, and each stage's input
     // history with the sum of its last 159 values.
-    int32_t m_aWriteIndex[2] = {};
-    CMovingSum<RING_LENGTH> m_aStage[2][STAGES];
+    CRingPosition<RING_LENGTH> m_aPosition[CHANNEL_SLOTS];
+    CMovingSum<RING_LENGTH> m_aStage[CHANNEL_SLOTS][STAGES];
 };
