@@ -1,6 +1,7 @@
 // The shared building blocks against the plain arithmetic they stand for.
 
 #include "effects/Blocks.h"
+#include "tests/support/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 #include <limits>
 #include <vector>
 
+using kilnmoor::test::Passages;
+
 namespace {
 
 uint64_t Bits(double d)
@@ -17,22 +20,6 @@ uint64_t Bits(double d)
     uint64_t n;
     std::memcpy(&n, &d, sizeof n);
     return n;
-}
-
-// Music-like input with long pauses, so that smoothers and filters decay into
-// the smallest numbers a double holds before the sound comes back.
-std::vector<int32_t> Passages(uint32_t nSeed)
-{
-    std::vector<int32_t> samples;
-    const size_t aLengths[] = {3000, 40000, 500, 90000, 2000, 200};
-    for (size_t nPassage = 0; nPassage < std::size(aLengths); ++nPassage) {
-        for (size_t i = 0; i < aLengths[nPassage]; ++i) {
-            nSeed = nSeed * 1664525u + 1013904223u;
-            const bool bPause = nPassage % 2 == 1;
-            samples.push_back(bPause ? 0 : static_cast<int32_t>(nSeed >> 16) - 32768);
-        }
-    }
-    return samples;
 }
 
 } // namespace

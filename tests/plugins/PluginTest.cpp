@@ -271,27 +271,6 @@ std::vector<float> AsFloats(const std::vector<int32_t>& samples)
     return floats;
 }
 
-// Music-like material for nChannels channels: tones, noise, a pause, and
-// bursts at full scale.
-std::vector<int32_t> TestSignal(size_t nFrames, uint32_t nChannels)
-{
-    std::vector<int32_t> samples;
-    uint32_t nNoise = 2024;
-    for (size_t i = 0; i < nFrames; ++i) {
-        nNoise = nNoise * 1664525u + 1013904223u;
-        const double dNoise = static_cast<double>(nNoise >> 16) / 65536.0 - 0.5;
-        const bool bPause = (i / 3000) % 5 == 3;
-        const bool bLoud = (i / 3000) % 5 == 4;
-        const double dLeft = 20000 * std::sin(static_cast<double>(i) * 0.031) + 9000 * dNoise;
-        const double dRight = 15000 * std::sin(static_cast<double>(i) * 0.007) + 20000 * dNoise;
-        for (uint32_t c = 0; c < nChannels; ++c) {
-            const double dSample = bPause ? 0.0 : (c == 0 ? dLeft : dRight) * (bLoud ? 4.0 : 1.0);
-            samples.push_back(static_cast<int32_t>(std::lround(std::clamp(dSample, -32768.0, 32767.0))));
-        }
-    }
-    return samples;
-}
-
 std::string PluginName(const ::testing::TestParamInfo<size_t>& info)
 {
     return std::string(EffectOf(info.param).pszId) + (ChannelsOf(info.param) == 1 ? "_mono" : "_stereo");
@@ -347,7 +326,7 @@ TEST_P(EveryPlugin, GivesTheEnginesSamplesForAnyBlockSize)
     // the instance works in.
     const std::vector<std::vector<uint32_t>> blockings = {{4096}, {1}, {7, 1, 300, 1025, 2, 4096}};
     const size_t nPlugin = GetParam();
-    const std::vector<int32_t> signal = TestSignal(9000, ChannelsOf(nPlugin));
+    const std::vector<int32_t> signal = Music(9000, ChannelsOf(nPlugin));
     for (const int32_t nSampleRate : {44100, 22050}) {
         for (const CLevels& levels : LEVEL_SETS) {
             const std::vector<CSegment> segments = {{9000, levels}};
@@ -368,7 +347,7 @@ TEST_P(EveryPlugin, GivesTheEnginesSamplesForAnyBlockSize)
 TEST_P(EveryPlugin, ProcessesInPlace)
 {
     const size_t nPlugin = GetParam();
-    const std::vector<int32_t> signal = TestSignal(5000, ChannelsOf(nPlugin));
+    const std::vector<int32_t> signal = Music(5000, ChannelsOf(nPlugin));
     const std::vector<CSegment> segments = {{5000, {100, 0, 30}}};
     const std::vector<float> expected = AsFloats(EngineRender(nPlugin, 44100, signal, segments));
     for (const EApi api : {EApi::Lv2, EApi::Ladspa}) {
@@ -385,7 +364,7 @@ TEST_P(EveryPlugin, TurnsAKnobWithoutResettingTheEffect)
     // The engine moves the sliders between samples and calls Update alone; a
     // control moved between runs must do the same, not start the effect over.
     const size_t nPlugin = GetParam();
-    const std::vector<int32_t> signal = TestSignal(12000, ChannelsOf(nPlugin));
+    const std::vector<int32_t> signal = Music(12000, ChannelsOf(nPlugin));
     const std::vector<CSegment> segments = {
         {3001, {0, 100, 100}}, {3000, {100, 0, 30}}, {2999, {60, 40, 0}}, {3000, {0, 100, 100}}};
     const std::vector<float> expected = AsFloats(EngineRender(nPlugin, 44100, signal, segments));
@@ -400,7 +379,7 @@ TEST_P(EveryPlugin, TurnsAKnobWithoutResettingTheEffect)
 TEST_P(EveryPlugin, ActivatingAgainStartsFromSilence)
 {
     const size_t nPlugin = GetParam();
-    const std::vector<int32_t> signal = TestSignal(6000, ChannelsOf(nPlugin));
+    const std::vector<int32_t> signal = Music(6000, ChannelsOf(nPlugin));
     for (const EApi api : {EApi::Lv2, EApi::Ladspa}) {
         CInstance instance(api, nPlugin, 44100);
         ASSERT_TRUE(instance.Valid());
@@ -415,7 +394,7 @@ TEST_P(EveryPlugin, ActivatingAgainStartsFromSilence)
 TEST_P(EveryPlugin, RunsWithoutAllocating)
 {
     const size_t nPlugin = GetParam();
-    const std::vector<int32_t> signal = TestSignal(5000, ChannelsOf(nPlugin));
+    const std::vector<int32_t> signal = Music(5000, ChannelsOf(nPlugin));
     for (const EApi api : {EApi::Lv2, EApi::Ladspa}) {
         CInstance instance(api, nPlugin, 44100);
         ASSERT_TRUE(instance.Valid());
@@ -473,7 +452,7 @@ TEST(Plugins, InstancesRunSideBySideInOneThreadAndInSeveral)
         std::unique_ptr<CInstance> pInstance;
         std::vector<float> output;
     };
-    const std::vector<int32_t> aSignal[2] = {TestSignal(FRAMES, 1), TestSignal(FRAMES, 2)};
+    const std::vector<int32_t> aSignal[2] = {Music(FRAMES, 1), Music(FRAMES, 2)};
     std::vector<CJob> jobs;
     for (const EApi api : {EApi::Lv2, EApi::Ladspa}) {
         for (size_t nPlugin = 0; nPlugin < PLUGINS; ++nPlugin) {
@@ -561,7 +540,7 @@ TEST(Plugins, ReadsControlsAsWholeLevelsFrom0To100)
                            {49.5f, 50},  {99.6f, 100}, {250, 100},
                            {std::numeric_limits<float>::quiet_NaN(), 0}};
     const size_t nOverDrive = 2 * *FindEffectById("overdrive");
-    const std::vector<int32_t> signal = TestSignal(3000, 2);
+    const std::vector<int32_t> signal = Music(3000, 2);
     for (const CCase& test : cases) {
         const std::vector<float> expected =
             AsFloats(EngineRender(nOverDrive, 44100, signal, {{3000, {test.fLevel, 100 - test.fLevel, 0}}}));

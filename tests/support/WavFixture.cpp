@@ -82,16 +82,6 @@ Bytes PcmWav(const std::vector<int32_t>& samples, uint16_t nChannels, uint16_t n
                      Chunk("data", SampleBytes(samples, nBits))});
 }
 
-std::vector<int32_t> Noise(size_t nSamples, uint32_t nSeed)
-{
-    std::vector<int32_t> samples;
-    for (size_t i = 0; i < nSamples; ++i) {
-        nSeed = nSeed * 1664525u + 1013904223u;
-        samples.push_back(static_cast<int32_t>(nSeed >> 16) - 32768);
-    }
-    return samples;
-}
-
 std::vector<int32_t> SamplesOf(const Bytes& wav)
 {
     std::vector<int32_t> samples;
@@ -183,23 +173,6 @@ std::vector<int32_t> Drive(CEffect& effect, const std::vector<int32_t>& samples,
         output.push_back(StepStream(effect, nSample));
     EXPECT_EQ(effect.Finish(), 0u);
     return output;
-}
-
-std::vector<int32_t> Interleave(const std::vector<int32_t>& first, const std::vector<int32_t>& second)
-{
-    std::vector<int32_t> stream;
-    for (size_t i = 0; i < first.size() && i < second.size(); ++i) {
-        stream.push_back(first[i]);
-        stream.push_back(second[i]);
-    }
-    return stream;
-}
-
-std::vector<int32_t> DriveEachAlone(CEffect& effect, const std::vector<int32_t>& left,
-                                    const std::vector<int32_t>& right)
-{
-    const std::vector<int32_t> monoLeft = Drive(effect, left);
-    return Interleave(monoLeft, Drive(effect, right));
 }
 
 } // namespace kilnmoor::test

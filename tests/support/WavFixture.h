@@ -4,6 +4,7 @@
 
 #include "engine/Effect.h"
 #include "engine/RenderObserver.h"
+#include "tests/support/Signals.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -36,9 +37,6 @@ Bytes SampleBytes(const std::vector<int32_t>& samples, int nBits);
 // A plain PCM WAV file of these samples.
 Bytes PcmWav(const std::vector<int32_t>& samples, uint16_t nChannels = 1, uint16_t nBits = 16,
              uint32_t nSampleRate = 44100);
-
-// nSamples of full-scale white noise, the same for the same seed.
-std::vector<int32_t> Noise(size_t nSamples, uint32_t nSeed);
 
 // The samples of a WAV file that Kilnmoor wrote (44-byte header).
 std::vector<int32_t> SamplesOf(const Bytes& wav);
@@ -104,12 +102,5 @@ int32_t StepStream(CEffect& effect, int32_t nSample);
 std::vector<int32_t> Drive(CEffect& effect, const std::vector<int32_t>& samples, int32_t nChannels = 1,
                            int32_t nSampleRate = 44100, int32_t nBits = 16);
 
-// Interleaves per-channel sample lists into a stream (first list first in each frame).
-std::vector<int32_t> Interleave(const std::vector<int32_t>& first, const std::vector<int32_t>& second);
-
-// What a stereo render of the two lists gives when the channels never meet:
-// each list driven through the effect alone, as mono, then interleaved.
-std::vector<int32_t> DriveEachAlone(CEffect& effect, const std::vector<int32_t>& left,
-                                    const std::vector<int32_t>& right);
 
 } // namespace kilnmoor::test
