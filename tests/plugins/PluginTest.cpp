@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
@@ -553,6 +554,44 @@ TEST(Plugins, ReadsControlsAsWholeLevelsFrom0To100)
     }
 }
 
+namespace {
+
+// The calls of an strace log without those of UndefinedBehaviorSanitizer's
+// memory probe: a sanitizer build checks an object's dynamic type the first
+// time a call meets it, writing 16 bytes of it into a pipe that it opens and
+// closes at once. Which call meets a type first depends on the build, and
+// those four calls are the sanitizer's, not the plug-in's.
+std::vector<std::string> WithoutSanitizerProbes(const std::vector<std::string>& calls)
+{
+    // A line without its process id, its runs of spaces made one.
+    const auto call = [](const std::string& strLine) {
+        std::string strCall;
+        for (const char ch : strLine.substr(std::min(strLine.find(' '), strLine.size())))
+            if (ch != ' ' || (!strCall.empty() && strCall.back() != ' '))
+                strCall += ch;
+        return strCall;
+    };
+    std::vector<std::string> kept;
+    for (size_t i = 0; i < calls.size(); ++i) {
+        int nRead = -1, nWrite = -1;
+        const bool bPipe = std::sscanf(call(calls[i]).c_str(), "pipe2([%d, %d], 0) = 0", &nRead, &nWrite) == 2;
+        if (bPipe && i + 3 < calls.size()) {
+            const std::string strWrite = call(calls[i + 1]);
+            const std::string strEnd = ", 16) = 16";
+            if (strWrite.starts_with("write(" + std::to_string(nWrite) + ", ") && strWrite.ends_with(strEnd)
+                && call(calls[i + 2]) == "close(" + std::to_string(nRead) + ") = 0"
+                && call(calls[i + 3]) == "close(" + std::to_string(nWrite) + ") = 0") {
+                i += 3;
+                continue;
+            }
+        }
+        kept.push_back(calls[i]);
+    }
+    return kept;
+}
+
+} // namespace
+
 TEST(Plugins, RunAsksNothingOfTheSystem)
 {
     // strace records every call the probe makes; between its two marks every
@@ -580,7 +619,7 @@ TEST(Plugins, RunAsksNothingOfTheSystem)
             between.push_back(strLine);
     }
     EXPECT_TRUE(bEnded);
-    EXPECT_EQ(between, std::vector<std::string>{});
+    EXPECT_EQ(WithoutSanitizerProbes(between), std::vector<std::string>{});
 }
 
 TEST(Plugins, RefusesSampleRatesNoFileCouldHold)
