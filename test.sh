@@ -18,7 +18,7 @@ KILNMOOR_SOUND_DIR=$("$KILNMOOR_ROOT/scripts/sound-server.sh" start)
 # The playback tests check that they play to its null output.
 export XDG_RUNTIME_DIR=$KILNMOOR_SOUND_DIR KILNMOOR_TEST_SINK=kilnmoor_null
 
-(cd "$KILNMOOR_BUILD" && ctest --output-on-failure -j2)
+run_ctest "$KILNMOOR_BUILD"
 "$KILNMOOR_ROOT/scripts/test-plugins.sh"
 "$KILNMOOR_ROOT/scripts/test-web.sh"
 # The same tests under the sanitizers, then the render fuzzer for a minute.

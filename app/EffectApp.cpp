@@ -3,7 +3,7 @@
 #include "app/Artwork.h"
 #include "app/DialogUnits.h"
 #include "app/EffectDlg.h"
-#include "app/SignalCleanup.h"
+#include "engine/SignalCleanup.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -8,6 +8,7 @@
 #include "app/SliderCtrl.h"
 #include "app/ToggleButton.h"
 #include "engine/Render.h"
+#include "engine/SameFile.h"
 #include "engine/Texts.h"
 
 #include <QAction>
@@ -17,7 +18,6 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -50,8 +50,6 @@ constexpr int PROGRESS_INTERVAL_MS = 100;
 constexpr int PROGRESS_STEPS = 1000;
 
 const char* const SOUND_FILE_FILTER = "ｻｳﾝﾄﾞﾌｧｲﾙ(*.wav)";
-const char* const MSG_NO_EFFECT = "「効果の種類」が選択されていません。";
-const char* const MSG_NO_OVERWRITE = "m(__)m:入力ファイルの上書きには対応していません。";
 const char* const MSG_NO_TEMP_FILE = "一時ファイルを作成できないため、効果をかけた試聴はできません。"
                                      "BYPASS での試聴と保存はできます。\n"
                                      "一時フォルダ（TMPDIR、なければ /tmp）を確認してください。";
@@ -98,6 +96,16 @@ public:
 };
 
 // The local files a drag carries.
+// A slider's tool tip: its level, 0 at the bottom to 100 at the top as the
+// command line takes it, and what moving it does.
+void SetSliderTip(QSlider* pSlider, const CSliderInfo& info)
+{
+    QString strTip = QString::number(pSlider->value());
+    if (!info.strHelp.empty())
+        strTip += QString::fromUtf8(TEXT_LEVEL_HELP_SEPARATOR) + FromEngine(info.strHelp);
+    pSlider->setToolTip(strTip);
+}
+
 QStringList LocalFiles(const QMimeData* pMimeData)
 {
     QStringList astrPaths;
@@ -209,6 +217,14 @@ void CEffectDlg::CreateControls()
     connect(m_buttonStop, &QPushButton::clicked, this, &CEffectDlg::OnButtonStop);
     connect(m_comboEffect, &QComboBox::activated, this, &CEffectDlg::OnSelchangeComboEffect);
     connect(m_buttonOK, &QPushButton::clicked, this, &CEffectDlg::OnOK);
+    CSliderCtrl* const apSliders[] = {m_sliderParam1, m_sliderParam2, m_sliderParam3};
+    for (size_t nSlider = 0; nSlider < std::size(apSliders); ++nSlider) {
+        connect(apSliders[nSlider], &QSlider::valueChanged, this, [this, pSlider = apSliders[nSlider], nSlider] {
+            const int64_t nSlot = m_comboEffect->currentData().toLongLong();
+            if (nSlot >= 0 && static_cast<size_t>(nSlot) < m_catalogue.size())
+                SetSliderTip(pSlider, m_catalogue[static_cast<size_t>(nSlot)].aSliders[nSlider]);
+        });
+    }
 }
 
 void CEffectDlg::OnInitDialog(const std::array<CEffectInfo, EFFECT_COUNT>& catalogue)
@@ -290,6 +306,8 @@ bool CEffectDlg::MakeTempPath()
     if (!strDir.isEmpty()) {
         QTemporaryFile file(QDir(strDir).filePath(QString::fromUtf8(TEMP_FILE_TEMPLATE)));
         file.setAutoRemove(false);
+        // No signal comes between making the file and recording it.
+        const CSignalHold hold;
         if (file.open()) {
             m_strTempPath = file.fileName();
             m_tempFileOnSignal.Reset(ToEnginePath(m_strTempPath));
@@ -437,7 +455,7 @@ CEffect* CEffectDlg::SelectedEffect(size_t* pSlot)
     const int64_t nItemData = nIndex < 0 ? -1 : m_comboEffect->itemData(nIndex).toLongLong();
     CEffect* pEffect = m_effects.Lookup(nItemData);
     if (pEffect == nullptr)
-        AppMessageBox(this, QString::fromUtf8(MSG_NO_EFFECT));
+        AppMessageBox(this, QString::fromUtf8(TEXT_NO_EFFECT));
     else if (pSlot != nullptr)
         *pSlot = static_cast<size_t>(nItemData);
     return pEffect;
@@ -446,8 +464,11 @@ CEffect* CEffectDlg::SelectedEffect(size_t* pSlot)
 void CEffectDlg::SetLabels(const CEffectInfo& info)
 {
     QLineEdit* const apLabels[] = {m_editLabel1, m_editLabel2, m_editLabel3};
-    for (int32_t nLine = 1; nLine <= 3; ++nLine)
+    CSliderCtrl* const apSliders[] = {m_sliderParam1, m_sliderParam2, m_sliderParam3};
+    for (int32_t nLine = 1; nLine <= 3; ++nLine) {
         apLabels[nLine - 1]->setText(FromEngine(info.Text(nLine)));
+        SetSliderTip(apSliders[nLine - 1], info.aSliders[static_cast<size_t>(nLine - 1)]);
+    }
 }
 
 std::optional<int32_t> CEffectDlg::Render(const QString& strDest)
@@ -517,14 +538,11 @@ void CEffectDlg::CancelRender()
     m_pRender->Wait();
 }
 
-// The same file under another spelling (a relative path, a symbolic link)
-// counts as the source too: the render would replace it.
+// The same file under another spelling (a relative path, a symbolic link, a
+// hard link) counts as the source too: the render would replace it.
 bool CEffectDlg::IsSourceFile(const QString& strPath) const
 {
-    if (strPath == m_strPath)
-        return true;
-    const QString strCanonical = QFileInfo(strPath).canonicalFilePath();
-    return !strCanonical.isEmpty() && strCanonical == QFileInfo(m_strPath).canonicalFilePath();
+    return strPath == m_strPath || IsSameFile(ToEnginePath(strPath), ToEnginePath(m_strPath));
 }
 
 void CEffectDlg::OnButtonSave()
@@ -533,7 +551,7 @@ void CEffectDlg::OnButtonSave()
     if (strDest.isEmpty())
         return;
     if (IsSourceFile(strDest)) {
-        AppMessageBox(this, QString::fromUtf8(MSG_NO_OVERWRITE));
+        AppMessageBox(this, FromEngine(ErrorText(ERROR_SAME_FILE)));
         return;
     }
     Render(strDest);

@@ -4,7 +4,7 @@
 // hear the result and save a rendered copy. The dialog owns the effect
 // objects for its whole life and starts every render.
 
-#include "app/SignalCleanup.h"
+#include "engine/SignalCleanup.h"
 #include "app/WavePlayer.h"
 #include "catalogue/Catalogue.h"
 

@@ -62,13 +62,3 @@ bool CRenderTask::OnProgress(uint64_t nDone, uint64_t nTotal)
     m_nDone = nDone;
     return !m_bCancel;
 }
-
-void CRenderTask::OnTemporaryFile(const std::string& strPath)
-{
-    m_temporaryFile.Reset(strPath);
-}
-
-void CRenderTask::OnTemporaryFileGone(const std::string& /*strPath*/)
-{
-    m_temporaryFile.Reset();
-}

@@ -5,7 +5,6 @@
 // the render ends; meanwhile the caller may read its progress or cancel it.
 // The effect is used by the render's thread alone until the task has ended.
 
-#include "app/SignalCleanup.h"
 #include "engine/Effect.h"
 #include "engine/RenderObserver.h"
 
@@ -49,8 +48,6 @@ public:
 private:
     void OnMessage(uint32_t nId, const std::string& strText, const std::string& strDetail) override;
     bool OnProgress(uint64_t nDone, uint64_t nTotal) override;
-    void OnTemporaryFile(const std::string& strPath) override;
-    void OnTemporaryFileGone(const std::string& strPath) override;
 
     CEffect& m_effect;
     const std::string m_strSource;
@@ -62,5 +59,4 @@ private:
     // Written by the render's thread, read after it has been joined.
     int32_t m_nResult = 0;
     std::vector<CMessage> m_aMessages;
-    CRemoveOnSignal m_temporaryFile;
 };

@@ -4,7 +4,7 @@
 
 #include "app/EffectApp.h"
 #include "app/EffectDlg.h"
-#include "app/SignalCleanup.h"
+#include "engine/SignalCleanup.h"
 #include "app/WindowShot.h"
 
 #include <cstdio>

@@ -1,6 +1,7 @@
 #include "app/WavePlayer.h"
 
 #include "app/MessageBox.h"
+#include "engine/Texts.h"
 
 #include <QAudioDevice>
 #include <QAudioOutput>
@@ -16,12 +17,9 @@
 
 namespace {
 
-const char* const MSG_UNDEFINED_ERROR = "未定義のエラーです";
-const char* const MSG_NO_SOUND_OUTPUT = "音声の出力先がないため、再生できません。";
 const char* const MSG_FILE_NOT_FOUND = "ファイルが見つからないため、再生できません。";
 const char* const MSG_CANNOT_OPEN = "ファイルを開けないため、再生できません。";
 const char* const MSG_CANNOT_READ = "ファイルを読み込めないため、再生できません。";
-const char* const MSG_CANNOT_PLAY = "このファイルは再生できません。";
 
 // A local WAV file is read in a few hundredths of a second. Should the player
 // take longer than this, playback goes ahead and the player reports later, by
@@ -34,7 +32,7 @@ QString PlayerErrorText(uint32_t nError)
 {
     switch (nError) {
     case PLAYER_NO_SOUND_OUTPUT:
-        return QString::fromUtf8(MSG_NO_SOUND_OUTPUT);
+        return QString::fromUtf8(TEXT_NO_SOUND_OUTPUT);
     case PLAYER_FILE_NOT_FOUND:
         return QString::fromUtf8(MSG_FILE_NOT_FOUND);
     case PLAYER_CANNOT_OPEN:
@@ -42,9 +40,9 @@ QString PlayerErrorText(uint32_t nError)
     case PLAYER_CANNOT_READ:
         return QString::fromUtf8(MSG_CANNOT_READ);
     case PLAYER_CANNOT_PLAY:
-        return QString::fromUtf8(MSG_CANNOT_PLAY);
+        return QString::fromUtf8(TEXT_CANNOT_PLAY);
     default:
-        return QString::fromUtf8(MSG_UNDEFINED_ERROR);
+        return QString::fromUtf8(TEXT_UNDEFINED_ERROR);
     }
 }
 

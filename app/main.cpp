@@ -1,4 +1,5 @@
 #include "app/EffectApp.h"
+#include "engine/StandardDescriptors.h"
 
 #include <QFile>
 
@@ -17,6 +18,7 @@ void Print(std::FILE* pStream, const QString& strText)
 
 int main(int argc, char** argv)
 {
+    OpenClosedStandardDescriptors();
     // Help and version first: they need no display, and the application
     // cannot start without one.
     QStringList astrArguments;

@@ -28,7 +28,9 @@ struct CSliderInfo {
 };
 
 // The delay in frames an effect puts on every sound, for mono and for stereo
-// streams; 0 where the delay is none or is itself the sound (a chorus).
+// streams; 0 where the delay is none or is itself the sound (a chorus). A
+// stream of more than two channels is delayed by twice the stereo figure in
+// samples, as the channel index alternates 1, 0 whatever the channels.
 struct CFixedDelay {
     int32_t nMono = 0;
     int32_t nStereo = 0;

@@ -44,12 +44,6 @@ std::string PadTo(const std::string& strText, size_t nColumns)
     return strText + std::string(nWidth < nColumns ? nColumns - nWidth : 1, ' ');
 }
 
-// Picks the text of the language.
-const char* Say(ELanguage language, const char* pszJapanese, const char* pszEnglish)
-{
-    return language == ELanguage::Japanese ? pszJapanese : pszEnglish;
-}
-
 std::string SliderLabels(const CEffectInfo& info, ELanguage language)
 {
     std::string strLabels;
@@ -76,6 +70,15 @@ std::string SliderHelp(const CSliderInfo& slider, size_t nSlider, ELanguage lang
     return strName + ": " + std::string(slider.strHelp);
 }
 
+// Whether two texts are equal but for the case of ASCII letters.
+bool EqualIgnoringCase(std::string_view strFirst, std::string_view strSecond)
+{
+    const auto lower = [](char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; };
+    return strFirst.size() == strSecond.size()
+        && std::equal(strFirst.begin(), strFirst.end(), strSecond.begin(),
+                      [&](char a, char b) { return lower(a) == lower(b); });
+}
+
 // The words of a command line: options with their values, and the rest.
 struct CWord {
     std::string strOption; // empty for a file name or command
@@ -97,7 +100,7 @@ bool IsFlag(const std::string& strOption)
 // Splits the arguments into words. An option's value is the next argument
 // whatever it looks like, or follows "=" (or "-j" directly); after "--" every
 // argument is a name.
-std::optional<std::vector<CWord>> SplitWords(const std::vector<std::string>& args, ELanguage language,
+std::optional<std::vector<CWord>> SplitWords(const std::vector<std::string>& args, const CLocale& locale,
                                              std::string& strError)
 {
     std::vector<CWord> words;
@@ -123,7 +126,7 @@ std::optional<std::vector<CWord>> SplitWords(const std::vector<std::string>& arg
             continue;
         }
         if (!TakesValue(strOption)) {
-            strError = Say(language, "不明なオプションです: '", "unknown option: '") + strArg + "'";
+            strError = locale.Say("不明なオプションです: '", "unknown option: '") + strArg + "'";
             return std::nullopt;
         }
         if (nEquals != std::string::npos) {
@@ -131,7 +134,7 @@ std::optional<std::vector<CWord>> SplitWords(const std::vector<std::string>& arg
         } else if (i + 1 < args.size()) {
             words.push_back({strOption, args[++i]});
         } else {
-            strError = strOption + Say(language, " に値がありません。", " needs a value.");
+            strError = strOption + locale.Say(" に値がありません。", " needs a value.");
             return std::nullopt;
         }
     }
@@ -147,7 +150,7 @@ bool HasFlag(const std::vector<CWord>& words, std::initializer_list<const char*>
 
 // Reads the options of a render into request; every option before the
 // first --effect belongs to it, every one after an --effect to that one.
-bool ReadRenderOptions(const std::vector<CWord>& words, ELanguage language, CRequest& request, std::string& strError)
+bool ReadRenderOptions(const std::vector<CWord>& words, const CLocale& locale, CRequest& request, std::string& strError)
 {
     CStageRequest first;
     const auto stage = [&]() -> CStageRequest& { return request.stages.empty() ? first : request.stages.back(); };
@@ -161,10 +164,10 @@ bool ReadRenderOptions(const std::vector<CWord>& words, ELanguage language, CReq
         } else if (strOption == "--verbose" || strOption == "-v") {
             request.bVerbose = true;
         } else if (strOption == "--effect") {
-            const std::optional<size_t> position = FindEffect(word.strValue);
+            const std::optional<size_t> position = FindEffect(word.strValue, locale);
             if (!position) {
-                strError = Say(language, "不明な効果です: '", "unknown effect: '") + word.strValue
-                    + Say(language, "'(kilnmoor-cli list で一覧を表示します)", "' (kilnmoor-cli list shows them all)");
+                strError = locale.Say("不明な効果です: '", "unknown effect: '") + word.strValue
+                    + locale.Say("'(kilnmoor-cli list で一覧を表示します)", "' (kilnmoor-cli list shows them all)");
                 return false;
             }
             if (request.stages.empty()) {
@@ -174,11 +177,19 @@ bool ReadRenderOptions(const std::vector<CWord>& words, ELanguage language, CReq
             }
             request.stages.back().nEffect = *position;
         } else if (strOption == "--out-dir") {
-            request.strOutDir = word.strValue;
+            // An empty value is most likely a shell variable that is not set.
+            if (word.strValue.empty() || request.outDir) {
+                strError = word.strValue.empty()
+                    ? locale.Say("--out-dir にフォルダを指定してください(空の値です)。",
+                                 "--out-dir needs a folder (its value is empty).")
+                    : locale.Say("--out-dir が二度指定されています。", "--out-dir is given twice.");
+                return false;
+            }
+            request.outDir = word.strValue;
         } else if (strOption == "-j" || strOption == "--jobs") {
             const std::optional<int> jobs = ParseLevel(word.strValue);
             if (!jobs || *jobs < 1 || *jobs > static_cast<int>(MAX_JOBS)) {
-                strError = strOption + Say(language, " は 1 から 64 の整数で指定してください: '",
+                strError = strOption + locale.Say(" は 1 から 64 の整数で指定してください: '",
                                            " takes a whole number from 1 to 64: '")
                     + word.strValue + "'";
                 return false;
@@ -187,7 +198,7 @@ bool ReadRenderOptions(const std::vector<CWord>& words, ELanguage language, CReq
         } else {
             const std::optional<int> level = ParseLevel(word.strValue);
             if (!level) {
-                strError = strOption + Say(language, " は 0 から 100 の整数で指定してください: '",
+                strError = strOption + locale.Say(" は 0 から 100 の整数で指定してください: '",
                                            " takes a whole number from 0 to 100: '")
                     + word.strValue + "'";
                 return false;
@@ -196,7 +207,7 @@ bool ReadRenderOptions(const std::vector<CWord>& words, ELanguage language, CReq
             bool* pGiven = strOption == "--mix" ? &target.bMixGiven : &target.abLevelGiven[strOption[3] - '1'];
             if (*pGiven) {
                 strError = strOption
-                    + Say(language, " が同じ効果に二度指定されています(--effect ごとに一度ずつ指定します)。",
+                    + locale.Say(" が同じ効果に二度指定されています(--effect ごとに一度ずつ指定します)。",
                           " is given twice for one effect (each --effect takes its own).");
                 return false;
             }
@@ -208,35 +219,35 @@ bool ReadRenderOptions(const std::vector<CWord>& words, ELanguage language, CReq
 }
 
 // The rules that join the options of a render.
-bool CheckRender(const CRequest& request, ELanguage language, std::string& strError)
+bool CheckRender(const CRequest& request, const CLocale& locale, std::string& strError)
 {
     if (request.stages.empty()) {
-        strError = Say(language, "--effect で効果を指定してください。", "choose an effect with --effect.");
+        strError = locale.Say("--effect で効果を指定してください。", "choose an effect with --effect.");
         return false;
     }
-    if (request.strOutDir.empty()) {
+    if (!request.outDir) {
         if (request.files.size() == 2)
             return true;
-        strError = Say(language, "入力ファイルと出力ファイルを一つずつ指定してください(--out-dir では入力ファイルだけ)。",
+        strError = locale.Say("入力ファイルと出力ファイルを一つずつ指定してください(--out-dir では入力ファイルだけ)。",
                        "give one source and one destination file (with --out-dir, the sources alone).");
         return false;
     }
     if (request.files.empty()) {
-        strError = Say(language, "--out-dir には入力ファイルを一つ以上指定してください。",
+        strError = locale.Say("--out-dir には入力ファイルを一つ以上指定してください。",
                        "--out-dir needs one or more source files.");
         return false;
     }
     std::vector<std::string> names;
     for (const std::string& strFile : request.files) {
         if (strFile == "-") {
-            strError = Say(language, "--out-dir では標準入力 (-) は使えません。", "a batch cannot read standard input (-).");
+            strError = locale.Say("--out-dir では標準入力 (-) は使えません。", "a batch cannot read standard input (-).");
             return false;
         }
         const std::string strName = std::filesystem::path(strFile).filename().string();
         if (std::find(names.begin(), names.end(), strName) != names.end()) {
-            strError = Say(language, "二つの入力ファイルが同じ出力ファイルになります: '",
+            strError = locale.Say("二つの入力ファイルが同じ出力ファイルになります: '",
                            "two sources would both be written to '")
-                + (std::filesystem::path(request.strOutDir) / strName).string() + "'";
+                + (std::filesystem::path(*request.outDir) / strName).string() + "'";
             return false;
         }
         names.push_back(strName);
@@ -262,32 +273,26 @@ std::optional<int> ParseLevel(const std::string& strText)
 }
 
 
-ELanguage LanguageFromEnvironment()
-{
-    for (const char* pszName : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* pszValue = std::getenv(pszName);
-        if (pszValue != nullptr && *pszValue != '\0')
-            return std::string_view(pszValue).rfind("ja", 0) == 0 ? ELanguage::Japanese : ELanguage::English;
-    }
-    return ELanguage::English;
-}
-
-std::optional<size_t> FindEffect(const std::string& strName)
+std::optional<size_t> FindEffect(const std::string& strName, const CLocale& locale)
 {
     if (const std::optional<size_t> position = FindEffectById(strName))
         return position;
+    if (strName.empty())
+        return std::nullopt;
     const auto& catalogue = EffectCatalogue();
     for (size_t nPosition = 0; nPosition < catalogue.size(); ++nPosition) {
-        if (strName == std::to_string(nPosition) || (!strName.empty() && strName == catalogue[nPosition].strName))
+        const CEffectInfo& info = catalogue[nPosition];
+        if (strName == std::to_string(nPosition) || strName == info.strName || strName == locale.Encode(info.strName)
+            || EqualIgnoringCase(strName, info.strEnglishName))
             return nPosition;
     }
     return std::nullopt;
 }
 
-std::optional<CRequest> ParseCommandLine(const std::vector<std::string>& args, ELanguage language,
+std::optional<CRequest> ParseCommandLine(const std::vector<std::string>& args, const CLocale& locale,
                                          std::string& strError)
 {
-    const std::optional<std::vector<CWord>> words = SplitWords(args, language, strError);
+    const std::optional<std::vector<CWord>> words = SplitWords(args, locale, strError);
     if (!words)
         return std::nullopt;
     CRequest request;
@@ -298,7 +303,7 @@ std::optional<CRequest> ParseCommandLine(const std::vector<std::string>& args, E
         return request;
     }
     if (words->empty() || !words->front().strOption.empty()) {
-        strError = Say(language, "コマンドを指定してください。", "a command is needed: render, list or help.");
+        strError = locale.Say("コマンドを指定してください。", "a command is needed: render, list or help.");
         return std::nullopt;
     }
     const std::string& strCommand = words->front().strValue;
@@ -307,7 +312,7 @@ std::optional<CRequest> ParseCommandLine(const std::vector<std::string>& args, E
     if (strCommand == "list") {
         if (words->size() > 1) {
             const CWord& extra = (*words)[1];
-            strError = Say(language, "list に引数は要りません: '", "list takes no arguments: '")
+            strError = locale.Say("list に引数は要りません: '", "list takes no arguments: '")
                 + (extra.strOption.empty() ? extra.strValue : extra.strOption) + "'";
             return std::nullopt;
         }
@@ -315,16 +320,18 @@ std::optional<CRequest> ParseCommandLine(const std::vector<std::string>& args, E
         return request;
     }
     if (strCommand != "render") {
-        strError = Say(language, "不明なコマンドです: '", "unknown command: '") + strCommand + "'";
+        strError = locale.Say("不明なコマンドです: '", "unknown command: '") + strCommand + "'";
         return std::nullopt;
     }
     request.command = ECommand::Render;
-    if (!ReadRenderOptions(*words, language, request, strError) || !CheckRender(request, language, strError))
+    if (!ReadRenderOptions(*words, locale, request, strError) || !CheckRender(request, locale, strError))
         return std::nullopt;
     return request;
 }
 
-std::string UsageText(ELanguage language)
+namespace {
+
+std::string Usage(ELanguage language)
 {
     if (language == ELanguage::English)
         return "usage: kilnmoor-cli render IN.wav OUT.wav --effect ID [--p1 N] [--p2 N] [--p3 N] [--mix P]\n"
@@ -339,11 +346,11 @@ std::string UsageText(ELanguage language)
            "        kilnmoor-cli --help | --version\n";
 }
 
-std::string HelpText(ELanguage language)
+std::string Help(ELanguage language)
 {
     const bool bEnglish = language == ELanguage::English;
     std::string strHelp = bEnglish
-        ? "kilnmoor-cli renders WAV files through Kilnmoor's effects.\n\n" + UsageText(language)
+        ? "kilnmoor-cli renders WAV files through Kilnmoor's effects.\n\n" + Usage(language)
             + "\n"
               "Commands:\n"
               "  render   runs the source (uncompressed PCM, 8 or 16 bits) through the effects and\n"
@@ -352,10 +359,12 @@ std::string HelpText(ELanguage language)
               "\n"
               "Files:\n"
               "  -            standard input as the source, standard output as the destination\n"
+              "               (not a terminal)\n"
               "  --           every word after it is a file name\n"
               "\n"
               "Options:\n"
-              "  --effect ID  the effect: its id (in any case), its position (0-14) or its name.\n"
+              "  --effect ID  the effect: its id, its position (0-14) or its name, Japanese or\n"
+              "               English, as list shows it (ids and English names in any case).\n"
               "               Several --effect options make a chain, run in one pass; the options\n"
               "               after an --effect belong to it (those before the first, to the first).\n"
               "  --p1 N       height of the left slider, 0-100 (default 0)\n"
@@ -372,7 +381,7 @@ std::string HelpText(ELanguage language)
               "  --version    prints the version\n"
               "\n"
               "Effects and sliders:\n"
-        : "Kilnmoor のコマンドライン版: WAVファイルに効果をかけて保存します。\n\n" + UsageText(language)
+        : "Kilnmoor のコマンドライン版: WAVファイルに効果をかけて保存します。\n\n" + Usage(language)
             + "\n"
               "コマンド:\n"
               "  render   入力(非圧縮PCM、8ビットまたは16ビット)に効果をかけ、出力に保存します。\n"
@@ -380,11 +389,12 @@ std::string HelpText(ELanguage language)
               "  list     効果の一覧(番号、ID、表示名、スライダー)を表示します。\n"
               "\n"
               "ファイル:\n"
-              "  -                入力なら標準入力、出力なら標準出力\n"
+              "  -                入力なら標準入力、出力なら標準出力(端末は除きます)\n"
               "  --               これより後の語はすべてファイル名です\n"
               "\n"
               "オプション:\n"
-              "  --effect 効果    効果のID(大文字小文字は問いません)、一覧の番号(0〜14)、または表示名\n"
+              "  --effect 効果    効果のID、一覧の番号(0〜14)、または日本語か英語の表示名(IDと英語名の\n"
+              "                   大文字小文字は問いません)\n"
               "                   --effect を重ねると順にかけます(一度の処理で)。--effect の後の\n"
               "                   オプションはその効果のものです(最初の --effect の前のものは最初の効果へ)。\n"
               "  --p1 レベル      左のスライダーの高さ 0〜100(既定 0)\n"
@@ -414,7 +424,7 @@ std::string HelpText(ELanguage language)
     return strHelp;
 }
 
-std::string ListText(ELanguage language)
+std::string List(ELanguage language)
 {
     std::string strList;
     const auto& catalogue = EffectCatalogue();
@@ -425,6 +435,23 @@ std::string ListText(ELanguage language)
             + SliderLabels(info, language) + "\n";
     }
     return strList;
+}
+
+} // namespace
+
+std::string UsageText(const CLocale& locale)
+{
+    return locale.Encode(Usage(locale.language));
+}
+
+std::string HelpText(const CLocale& locale)
+{
+    return locale.Encode(Help(locale.language));
+}
+
+std::string ListText(const CLocale& locale)
+{
+    return locale.Encode(List(locale.language));
 }
 
 std::string VersionText()

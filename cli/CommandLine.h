@@ -2,19 +2,12 @@
 
 // The command line of kilnmoor-cli, read into a request without side effects.
 
+#include "cli/Locale.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
-
-// The language of the help, the usage errors and the lines that follow the
-// fixed Japanese messages.
-enum class ELanguage { Japanese, English };
-
-// The first of LC_ALL, LC_MESSAGES and LANG that is set and not empty: a
-// value starting with "ja" means Japanese, any other English, whether or not
-// that locale is installed.
-ELanguage LanguageFromEnvironment();
 
 enum class ECommand { Help, Version, List, Render };
 
@@ -34,26 +27,30 @@ constexpr unsigned MAX_JOBS = 64;
 
 struct CRequest {
     ECommand command = ECommand::Help;
-    std::vector<std::string> files; // source and destination, or a batch's sources
-    std::string strOutDir;          // a batch: every source rendered into this folder
+    std::vector<std::string> files;        // source and destination, or a batch's sources
+    std::optional<std::string> outDir;     // a batch: every source rendered into this folder
     std::vector<CStageRequest> stages;
     unsigned nJobs = 0; // renders at once; 0 for one per core
     bool bQuiet = false;
     bool bVerbose = false;
 };
 
-// The request, or nullopt with the reason in strError.
-std::optional<CRequest> ParseCommandLine(const std::vector<std::string>& args, ELanguage language,
+// The request, or nullopt with the reason in strError, in the locale's
+// language and character set. Reads nothing but its arguments: whatever
+// needs the file system is checked when the request is carried out.
+std::optional<CRequest> ParseCommandLine(const std::vector<std::string>& args, const CLocale& locale,
                                          std::string& strError);
 
 // A slider height or a mix: an integer 0 to 100, written in plain digits.
 std::optional<int> ParseLevel(const std::string& strText);
 
-// The list position of an effect given by id (in any case), position or
-// displayed name.
-std::optional<size_t> FindEffect(const std::string& strName);
+// The list position of an effect given by id, position or displayed name,
+// Japanese or English, as list shows it in any locale; ids and English names
+// in any case.
+std::optional<size_t> FindEffect(const std::string& strName, const CLocale& locale);
 
-std::string UsageText(ELanguage language);
-std::string HelpText(ELanguage language);
-std::string ListText(ELanguage language);
+// In the locale's language and character set.
+std::string UsageText(const CLocale& locale);
+std::string HelpText(const CLocale& locale);
+std::string ListText(const CLocale& locale);
 std::string VersionText();

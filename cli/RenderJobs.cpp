@@ -2,39 +2,30 @@
 
 #include "catalogue/Catalogue.h"
 #include "cli/Messages.h"
-#include "cli/SignalCleanup.h"
 #include "engine/EffectChain.h"
-#include "engine/FileStreams.h"
+#include "engine/FileRender.h"
 #include "engine/Render.h"
+#include "engine/SameFile.h"
+#include "engine/SignalCleanup.h"
 #include "engine/Texts.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sched.h>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
 namespace {
 
 constexpr int SLIDER_RANGE = 100;
-// The result of a render refused because it would write over its source.
-constexpr int32_t RENDER_SAME_FILE = -2;
-// The message the desktop program shows for the same refusal.
-constexpr const char* MSG_NO_OVERWRITE = "m(__)m:入力ファイルの上書きには対応していません。";
+constexpr int EXIT_USAGE = 2;
 constexpr const char* SLIDER_OPTIONS[] = {"--p1", "--p2", "--p3"};
-
-const char* Say(ELanguage language, const char* pszJapanese, const char* pszEnglish)
-{
-    return language == ELanguage::Japanese ? pszJapanese : pszEnglish;
-}
 
 // A source that keeps its first bytes, to tell what a file that is not a WAV
 // file we read really is.
@@ -59,6 +50,7 @@ public:
     }
     void Close() override { m_source.Close(); }
     bool IsStream() const override { return m_source.IsStream(); }
+    std::optional<uint64_t> Length() const override { return m_source.Length(); }
     std::string Name() const override { return m_source.Name(); }
     int LastError() const override { return m_source.LastError(); }
 
@@ -149,17 +141,17 @@ private:
 // the reason.
 class CJobObserver final : public IRenderObserver {
 public:
-    CJobObserver(ELanguage language, CConsole& console, size_t nJob)
-        : m_language(language), m_console(console), m_nJob(nJob)
+    CJobObserver(const CLocale& locale, CConsole& console, size_t nJob)
+        : m_locale(locale), m_console(console), m_nJob(nJob)
     {
     }
 
     void OnMessage(uint32_t nId, const std::string& strText, const std::string& strDetail) override
     {
-        m_strLines += m_bHeaded ? strText + "\n" : "error " + std::to_string(nId) + ": " + strText + "\n";
-        m_bHeaded = true;
+        m_strLines += (m_nId != 0 ? "" : "error " + std::to_string(nId) + ": ") + m_locale.Encode(strText) + "\n";
+        m_nId = m_nId != 0 ? m_nId : nId;
         const char* pszName = MmioErrorName(nId);
-        if (m_language == ELanguage::English && (pszName == nullptr || strText != pszName))
+        if (!m_locale.IsJapanese() && (pszName == nullptr || strText != pszName))
             m_strLines += EnglishErrorText(nId) + "\n";
         if (!strDetail.empty())
             m_strLines += strDetail + "\n";
@@ -171,32 +163,57 @@ public:
         return true;
     }
 
+    std::string NameOf(const std::string& strPath) const override { return DisplayName(strPath); }
+
     void Add(const std::string& strLine) { m_strLines += strLine + "\n"; }
     const std::string& Lines() const { return m_strLines; }
+    // The id of the failure told, or 0.
+    uint32_t FailureId() const { return m_nId; }
 
 private:
-    ELanguage m_language;
+    const CLocale& m_locale;
     CConsole& m_console;
     size_t m_nJob;
-    bool m_bHeaded = false;
+    uint32_t m_nId = 0;
     std::string m_strLines;
 };
 
-// What -v tells of a render.
-struct CFacts {
-    CFormatBlock format;
-    uint64_t nDataBytes = 0;
-    double dSeconds = 0.0;
-};
+// What the command line adds to a file render: it reads along with the
+// source to name a format it does not read, and keeps what -v and the
+// header warning tell.
+class CJobHook final : public IFileRenderHook {
+public:
+    IByteSource& Source(IByteSource& source) override { return m_sniffing.emplace(source); }
 
-// Whether two paths name one file, links followed: the same device and inode.
-bool SameFile(const std::string& strSource, const std::string& strDest)
-{
-    struct stat source {};
-    struct stat dest {};
-    return stat(strSource.c_str(), &source) == 0 && stat(strDest.c_str(), &dest) == 0 && S_ISREG(source.st_mode)
-        && source.st_dev == dest.st_dev && source.st_ino == dest.st_ino;
-}
+    void Ended(int32_t nResult, const CWaveReader& reader, const CWaveWriter& writer) override
+    {
+        m_nResult = nResult;
+        m_format = reader.Format();
+        m_nDataBytes = writer.DataBytes();
+    }
+
+    // Lines that follow the render's own messages.
+    std::string Lines(const std::string& strSource, const std::string& strSourceName, const CLocale& locale) const
+    {
+        if (!m_sniffing)
+            return {};
+        if (m_nResult == static_cast<int32_t>(ERROR_NOT_WAVE) || m_nResult == static_cast<int32_t>(ERROR_BAD_FORMAT_CHUNK)
+            || m_nResult == static_cast<int32_t>(ERROR_UNSUPPORTED_FORMAT)) {
+            const std::string strHint = FormatHint(m_sniffing->Head(), strSource, locale);
+            return strHint.empty() ? strHint : strHint + "\n";
+        }
+        return m_nResult == 0 ? HeaderWarning(m_format, strSourceName, locale) : std::string();
+    }
+
+    const CFormatBlock& Format() const { return m_format; }
+    uint64_t DataBytes() const { return m_nDataBytes; }
+
+private:
+    std::optional<CSniffingSource> m_sniffing;
+    int32_t m_nResult = 0;
+    CFormatBlock m_format;
+    uint64_t m_nDataBytes = 0;
+};
 
 void SetLevels(CEffect& effect, const CStageRequest& stage)
 {
@@ -225,70 +242,10 @@ std::unique_ptr<CEffect> MakeEffect(const CRequest& request)
     return pChain;
 }
 
-// Renders one source into one destination ("-": standard input or output).
-// Failures are told to observer; returns what Render does, or
-// RENDER_SAME_FILE.
-int32_t RenderFile(const CRequest& request, const std::string& strSource, const std::string& strDest,
-                   ELanguage language, CJobObserver& observer, CFacts& facts)
-{
-    for (const std::string* pPath : {&strSource, &strDest}) {
-        if (*pPath == "-")
-            continue;
-        if (const uint32_t nId = CheckPathLength(*pPath, observer))
-            return static_cast<int32_t>(nId);
-    }
-    if (strSource != "-" && strDest != "-" && SameFile(strSource, strDest)) {
-        observer.Add(MSG_NO_OVERWRITE);
-        if (language == ELanguage::English)
-            observer.Add("Writing over the source file is not supported.");
-        observer.Add(strDest + ": the same file as " + strSource);
-        return RENDER_SAME_FILE;
-    }
-    const auto start = std::chrono::steady_clock::now();
-    std::unique_ptr<IByteSource> pSource;
-    if (strSource == "-") {
-        pSource = std::make_unique<CDescriptorSource>(STDIN_FILENO, "stdin");
-    } else {
-        auto pFile = std::make_unique<CFileSource>();
-        if (!pFile->Open(strSource))
-            return static_cast<int32_t>(
-                ReportError(observer, ERROR_OPEN_SOURCE, strSource + ": " + std::strerror(pFile->LastError())));
-        pSource = std::move(pFile);
-    }
-    CSniffingSource source(*pSource);
-    CTemporaryFileGuard guard;
-    std::unique_ptr<IByteSink> pSink;
-    if (strDest == "-") {
-        pSink = std::make_unique<CDescriptorSink>(STDOUT_FILENO, "stdout");
-    } else {
-        auto pFile = std::make_unique<CFileSink>();
-        guard.Begin();
-        const bool bCreated = pFile->Create(strDest);
-        guard.Record(pFile->TemporaryPath());
-        if (!bCreated) {
-            source.Close();
-            return static_cast<int32_t>(
-                ReportError(observer, ERROR_CREATE_DEST, strDest + ": " + std::strerror(pFile->LastError())));
-        }
-        pSink = std::move(pFile);
-    }
-    const std::unique_ptr<CEffect> pEffect = MakeEffect(request);
-    CWaveReader reader(source);
-    CWaveWriter writer(*pSink);
-    const int32_t nResult = Render(*pEffect, reader, writer, observer);
-    pSink.reset();
-    guard.Release();
-    facts.format = reader.Format();
-    facts.nDataBytes = writer.DataBytes();
-    facts.dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (nResult == static_cast<int32_t>(ERROR_NOT_WAVE) || nResult == static_cast<int32_t>(ERROR_BAD_FORMAT_CHUNK)
-        || nResult == static_cast<int32_t>(ERROR_UNSUPPORTED_FORMAT)) {
-        const std::string strHint = FormatHint(source.Head(), strSource, language);
-        if (!strHint.empty())
-            observer.Add(strHint);
-    }
-    return nResult;
-}
+struct CJob {
+    std::string strSource;
+    std::string strDest;
+};
 
 std::string Fixed(double dValue, int nDigits)
 {
@@ -298,44 +255,44 @@ std::string Fixed(double dValue, int nDigits)
 }
 
 // The -v lines of a render that succeeded.
-std::string VerboseLines(const CRequest& request, const std::string& strSource, const std::string& strDest,
-                         const CFacts& facts, ELanguage language)
+std::string VerboseLines(const CRequest& request, const CJob& job, const CJobHook& hook, double dSeconds,
+                         const CLocale& locale)
 {
     const auto& catalogue = EffectCatalogue();
-    std::string strLines = strSource + " -> " + strDest + "\n";
+    std::string strLines = DisplayName(job.strSource) + " -> " + DisplayName(job.strDest) + "\n";
     for (size_t nStage = 0; nStage < request.stages.size(); ++nStage) {
         const CStageRequest& stage = request.stages[nStage];
         const CEffectInfo& info = catalogue[stage.nEffect];
-        strLines += "  " + std::string(Say(language, "効果 ", "effect ")) + std::to_string(nStage + 1) + ": "
-            + info.pszId + " (" + std::string(language == ELanguage::Japanese ? info.strName : info.strEnglishName)
-            + ")\n";
+        strLines += "  " + locale.Say("効果 ", "effect ") + std::to_string(nStage + 1) + ": " + info.pszId + " ("
+            + locale.Encode(locale.IsJapanese() ? info.strName : info.strEnglishName) + ")\n";
         for (int nSlider = 0; nSlider < SLIDER_COUNT; ++nSlider) {
             const CSliderInfo& slider = info.aSliders[static_cast<size_t>(nSlider)];
             const double dParam = 16.0 - static_cast<double>(SLIDER_RANGE - stage.aLevels[nSlider]) * 15.0 / SLIDER_RANGE;
             strLines += "    " + std::string(SLIDER_OPTIONS[nSlider]) + " " + std::to_string(stage.aLevels[nSlider])
                 + " -> " + Fixed(dParam, 2);
-            const std::string_view strLabel = language == ELanguage::Japanese ? slider.strLabel : slider.strEnglishLabel;
+            const std::string_view strLabel = locale.IsJapanese() ? slider.strLabel : slider.strEnglishLabel;
             if (!slider.bRead)
-                strLines += Say(language, " (使われません)", " (not read)");
+                strLines += locale.Say(" (使われません)", " (not read)");
             else if (!strLabel.empty())
-                strLines += " (" + std::string(strLabel) + ")";
+                strLines += " (" + locale.Encode(strLabel) + ")";
             strLines += "\n";
         }
         strLines += "    --mix " + std::to_string(stage.nMix) + "\n";
     }
-    const uint32_t nBytesPerFrame = std::max<uint32_t>(1, facts.format.Channels() * (facts.format.BitsPerSample() / 8u));
-    const double dDuration = facts.format.SamplesPerSec() == 0 ? 0.0
-        : static_cast<double>(facts.nDataBytes / nBytesPerFrame) / facts.format.SamplesPerSec();
-    strLines += "  " + std::string(Say(language, "入力: ", "source: ")) + std::to_string(facts.format.BitsPerSample())
-        + Say(language, "ビット ", "-bit ") + std::to_string(facts.format.Channels())
-        + Say(language, "チャンネル ", facts.format.Channels() == 1 ? " channel " : " channels ")
-        + std::to_string(facts.format.SamplesPerSec()) + " Hz, " + Fixed(dDuration, 3) + " s\n";
-    strLines += "  " + std::string(Say(language, "処理時間: ", "time: ")) + Fixed(facts.dSeconds, 3) + " s\n";
+    const CFormatBlock& format = hook.Format();
+    const uint32_t nBytesPerFrame = std::max<uint32_t>(1, format.Channels() * (format.BitsPerSample() / 8u));
+    const double dDuration = format.SamplesPerSec() == 0 ? 0.0
+        : static_cast<double>(hook.DataBytes() / nBytesPerFrame) / format.SamplesPerSec();
+    strLines += "  " + locale.Say("入力: ", "source: ") + std::to_string(format.BitsPerSample())
+        + locale.Say("ビット ", "-bit ") + std::to_string(format.Channels())
+        + locale.Say("チャンネル ", format.Channels() == 1 ? " channel " : " channels ")
+        + std::to_string(format.SamplesPerSec()) + " Hz, " + Fixed(dDuration, 3) + " s\n";
+    strLines += "  " + locale.Say("処理時間: ", "time: ") + Fixed(dSeconds, 3) + " s\n";
     return strLines;
 }
 
 // Warns of every slider given for an effect that does not read it.
-std::string SliderWarnings(const CRequest& request, ELanguage language)
+std::string SliderWarnings(const CRequest& request, const CLocale& locale)
 {
     std::string strWarnings;
     for (const CStageRequest& stage : request.stages) {
@@ -343,9 +300,9 @@ std::string SliderWarnings(const CRequest& request, ELanguage language)
         for (int nSlider = 0; nSlider < SLIDER_COUNT; ++nSlider) {
             if (!stage.abLevelGiven[nSlider] || info.aSliders[static_cast<size_t>(nSlider)].bRead)
                 continue;
-            strWarnings += std::string("kilnmoor-cli: ") + Say(language, "警告: ", "warning: ") + info.pszId
-                + Say(language, " は ", " does not read ") + SLIDER_OPTIONS[nSlider]
-                + Say(language, " を使いません。そのまま処理します。\n", "; the render goes on without it.\n");
+            strWarnings += "kilnmoor-cli: " + locale.Say("警告: ", "warning: ") + info.pszId
+                + locale.Say(" は ", " does not read ") + SLIDER_OPTIONS[nSlider]
+                + locale.Say(" を使いません。そのまま処理します。\n", "; the render goes on without it.\n");
         }
     }
     return strWarnings;
@@ -359,50 +316,97 @@ unsigned CoreCount()
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-struct CJob {
-    std::string strSource;
-    std::string strDest;
-};
+// A standard stream the render would read or write that is a terminal: the
+// keyboard is no sound, and the screen is no place for one. The reason, or
+// empty.
+std::string TerminalRefusal(const CRequest& request, const CLocale& locale)
+{
+    if (request.outDir)
+        return {};
+    if (request.files[0] == "-" && isatty(STDIN_FILENO))
+        return locale.Say("標準入力が端末です。入力ファイルを指定するか、パイプやリダイレクトで渡してください。",
+                          "standard input is a terminal: name the source file, or pipe or redirect the sound in.");
+    if (request.files[1] == "-" && isatty(STDOUT_FILENO))
+        return locale.Say("標準出力が端末です。出力ファイルを指定するか、パイプやリダイレクトで渡してください。",
+                          "standard output is a terminal: name the destination file, or pipe or redirect the sound out.");
+    return {};
+}
+
+// For each job of a batch, the source of the batch that its output is, by
+// device and inode, if any: rendering it would destroy that source before,
+// or after, its own job reads it.
+std::vector<std::optional<size_t>> OutputsThatAreSources(const std::vector<CJob>& jobs)
+{
+    std::vector<std::optional<CFileId>> sources;
+    for (const CJob& job : jobs)
+        sources.push_back(FileIdOf(job.strSource));
+    std::vector<std::optional<size_t>> matches(jobs.size());
+    for (size_t nJob = 0; nJob < jobs.size(); ++nJob) {
+        const std::optional<CFileId> output = FileIdOf(jobs[nJob].strDest);
+        for (size_t nSource = 0; output && nSource < jobs.size() && !matches[nJob]; ++nSource) {
+            if (sources[nSource] == output)
+                matches[nJob] = nSource;
+        }
+    }
+    return matches;
+}
 
 } // namespace
 
-int RunRenders(const CRequest& request, ELanguage language)
+int RunRenders(const CRequest& request, const CLocale& locale)
 {
-    InstallSignalCleanup();
-    const bool bBatch = !request.strOutDir.empty();
+    if (const std::string strRefusal = TerminalRefusal(request, locale); !strRefusal.empty()) {
+        std::fprintf(stderr, "kilnmoor-cli: %s\n%s", strRefusal.c_str(), UsageText(locale).c_str());
+        return EXIT_USAGE;
+    }
+    RemoveTemporaryFilesOnSignals();
+    const bool bBatch = request.outDir.has_value();
     std::vector<CJob> jobs;
     if (bBatch) {
         for (const std::string& strSource : request.files)
             jobs.push_back({strSource,
-                            (std::filesystem::path(request.strOutDir) / std::filesystem::path(strSource).filename()).string()});
+                            (std::filesystem::path(*request.outDir) / std::filesystem::path(strSource).filename()).string()});
     } else {
         jobs.push_back({request.files[0], request.files[1]});
     }
+    // Every output against every source, before any job starts.
+    const std::vector<std::optional<size_t>> sourceOutputs = OutputsThatAreSources(jobs);
     CConsole console(jobs.size(), !request.bQuiet && isatty(STDERR_FILENO));
-    console.Print(SliderWarnings(request, language), {});
+    console.Print(SliderWarnings(request, locale), {});
 
     std::atomic<size_t> nNext{0};
     std::atomic<bool> bAnyFailed{false};
     const auto work = [&] {
         for (size_t nJob = nNext++; nJob < jobs.size(); nJob = nNext++) {
             const CJob& job = jobs[nJob];
-            CJobObserver observer(language, console, nJob);
-            CFacts facts;
+            CJobObserver observer(locale, console, nJob);
+            CJobHook hook;
+            const auto start = std::chrono::steady_clock::now();
             int32_t nResult = RENDER_UNEXPECTED;
             try {
-                nResult = RenderFile(request, job.strSource, job.strDest, language, observer, facts);
+                if (const std::optional<size_t> nSource = sourceOutputs[nJob]) {
+                    nResult = static_cast<int32_t>(ReportError(observer, ERROR_SAME_FILE,
+                                                               DisplayName(job.strDest) + ": the same file as "
+                                                                   + DisplayName(jobs[*nSource].strSource)));
+                } else {
+                    const std::unique_ptr<CEffect> pEffect = MakeEffect(request);
+                    nResult = RenderFile(*pEffect, job.strSource, job.strDest, observer, {!bBatch, &hook});
+                }
             } catch (...) {
                 ReportError(observer, ERROR_CREATE_DEST);
             }
+            const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             if (nResult != 0)
                 bAnyFailed = true;
-            std::string strErr = observer.Lines();
+            const std::string strSourceName = bBatch || job.strSource != "-" ? DisplayName(job.strSource) : "stdin";
+            std::string strErr = observer.Lines() + hook.Lines(job.strSource, strSourceName, locale);
             if (nResult == 0 && request.bVerbose)
-                strErr += VerboseLines(request, job.strSource, job.strDest, facts, language);
+                strErr += VerboseLines(request, job, hook, dSeconds, locale);
             std::string strOut;
             if (bBatch)
-                strOut = (nResult == 0 ? "ok      " : "failed  ") + job.strSource + " -> " + job.strDest
-                    + (nResult > 1 ? " (error " + std::to_string(nResult) + ")" : "") + "\n";
+                strOut = (nResult == 0 ? "ok      " : "failed  ") + DisplayName(job.strSource) + " -> "
+                    + DisplayName(job.strDest)
+                    + (nResult != 0 ? " (error " + std::to_string(observer.FailureId()) + ")" : "") + "\n";
             console.Print(strErr, strOut, nJob);
         }
     };

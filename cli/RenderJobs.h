@@ -6,5 +6,6 @@
 #include "cli/CommandLine.h"
 
 // Prints what the request asks for on stdout and stderr and returns the exit
-// status: 0 when every render is complete, 1 when any failed.
-int RunRenders(const CRequest& request, ELanguage language);
+// status: 0 when every render is complete, 1 when any failed, 2 when the
+// request cannot be carried out as given (a terminal for the sound).
+int RunRenders(const CRequest& request, const CLocale& locale);

@@ -3,6 +3,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/RenderJobs.h"
+#include "engine/StandardDescriptors.h"
 
 #include <cstdio>
 #include <string>
@@ -16,26 +17,27 @@ constexpr int EXIT_USAGE = 2;
 
 int main(int argc, char** argv)
 {
-    const ELanguage language = LanguageFromEnvironment();
+    OpenClosedStandardDescriptors();
+    const CLocale locale = LocaleFromEnvironment();
     const std::vector<std::string> args(argv + 1, argv + argc);
     std::string strError;
-    const std::optional<CRequest> request = ParseCommandLine(args, language, strError);
+    const std::optional<CRequest> request = ParseCommandLine(args, locale, strError);
     if (!request) {
-        std::fprintf(stderr, "kilnmoor-cli: %s\n%s", strError.c_str(), UsageText(language).c_str());
+        std::fprintf(stderr, "kilnmoor-cli: %s\n%s", strError.c_str(), UsageText(locale).c_str());
         return EXIT_USAGE;
     }
     switch (request->command) {
     case ECommand::Help:
-        std::fputs(HelpText(language).c_str(), stdout);
+        std::fputs(HelpText(locale).c_str(), stdout);
         return 0;
     case ECommand::Version:
         std::fputs(VersionText().c_str(), stdout);
         return 0;
     case ECommand::List:
-        std::fputs(ListText(language).c_str(), stdout);
+        std::fputs(ListText(locale).c_str(), stdout);
         return 0;
     case ECommand::Render:
-        return RunRenders(*request, language);
+        return RunRenders(*request, locale);
     }
     return 0;
 }

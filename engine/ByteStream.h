@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class IByteSource {
@@ -30,6 +31,11 @@ public:
     // True for a source that can only be read in order (a pipe): the data
     // size in its header may be a placeholder for "up to the end".
     virtual bool IsStream() const { return false; }
+
+    // How many bytes the source holds from where it started, where that is
+    // known (a file, memory): a data size that is a placeholder for "up to
+    // the end" is then told from a real one by whether the bytes are there.
+    virtual std::optional<uint64_t> Length() const { return std::nullopt; }
 
     virtual std::string Name() const = 0;
     // The errno of the last failed read, or 0.
@@ -61,4 +67,7 @@ public:
     virtual std::string Name() const = 0;
     // The errno of the last failure, or 0.
     virtual int LastError() const { return 0; }
+    // What a failure has done to the destination where it could not keep it
+    // as it was, said plainly; empty where it is as it was.
+    virtual std::string Damage() const { return {}; }
 };

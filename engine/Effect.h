@@ -60,10 +60,11 @@ public:
     void SetParam3(int32_t nPos, int32_t nRange);
 
     // Renders the WAV file strSource through this effect into strDest, with
-    // the sliders as they are set; failures are told to observer (without
-    // one, printed on stderr). Returns 0 when the destination is complete,
-    // the error id of a failure, 1 for an unexpected failure, or
-    // RENDER_CANCELLED (Render.h).
+    // the sliders as they are set, as RenderFile does (FileRender.h);
+    // failures are told to observer (without one, printed on stderr).
+    // Returns 0 when the destination is complete, the error id of a failure
+    // (1008 for a destination that is the source), 1 for an unexpected
+    // failure, or RENDER_CANCELLED (Render.h).
     int32_t ProcessFile(const std::string& strSource, const std::string& strDest);
     int32_t ProcessFile(const std::string& strSource, const std::string& strDest, IRenderObserver& observer);
 

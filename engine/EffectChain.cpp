@@ -87,8 +87,9 @@ uint32_t CEffectChain::Prepare()
         m_aWork.assign(STAGE_SAMPLES, 0);
         m_aDry.assign(STAGE_SAMPLES, 0);
         for (CStage& stage : m_stages) {
-            const int32_t nFrames = m_nChannels == 1 ? stage.mix.nDelayMono : stage.mix.nDelayStereo;
-            stage.aDelay.assign(stage.mix.nPercent == 100 ? 0 : static_cast<size_t>(nFrames) * m_nChannels, 0);
+            const size_t nSamples = m_nChannels == 1 ? static_cast<size_t>(stage.mix.nDelayMono)
+                                                     : 2 * static_cast<size_t>(stage.mix.nDelayStereo);
+            stage.aDelay.assign(stage.mix.nPercent == 100 ? 0 : nSamples, 0);
         }
     } catch (const std::bad_alloc&) {
         return ERROR_OUT_OF_MEMORY;
@@ -123,8 +124,10 @@ int32_t CEffectChain::Wrap(int32_t nSample) const
     return CSigned16Codec::Load(aFile);
 }
 
-void CEffectChain::Blend(CStage& stage, const int32_t* pDry, int32_t* pWet, size_t nSamples)
+void CEffectChain::Blend(CStage& stage, const int32_t* pDry, int32_t* pWet, size_t nSamples) const
 {
+    // An 8-bit file holds steps of 256; its dry samples are whole steps.
+    const int32_t nStep = m_nBits == 8 ? 256 : 1;
     const size_t nDelay = stage.aDelay.size();
     for (size_t i = 0; i < nSamples; ++i) {
         int32_t nDry = pDry[i];
@@ -132,7 +135,7 @@ void CEffectChain::Blend(CStage& stage, const int32_t* pDry, int32_t* pWet, size
             std::swap(nDry, stage.aDelay[stage.nDelayPos]);
             stage.nDelayPos = stage.nDelayPos + 1 == nDelay ? 0 : stage.nDelayPos + 1;
         }
-        pWet[i] = BlendDryWet(nDry, pWet[i], stage.mix.nPercent);
+        pWet[i] = BlendDryWet(nDry / nStep, pWet[i] / nStep, stage.mix.nPercent) * nStep;
     }
 }
 

@@ -8,9 +8,12 @@
 //
 // A stage may blend its output with its own input (dry/wet): out = (dry x
 // (100 - P) + wet x P) / 100, rounded to the nearest integer with ties away
-// from zero, where the dry input is delayed by the frames the stage's effect
-// delays every sound, so that the two line up. At 100 % a stage gives its
-// effect's output exactly; at 0 % its input, delayed.
+// from zero, where the dry input is delayed by as many samples as the stage's
+// effect delays every sound, so that the two line up. The blend works on what
+// a file of the source's format holds: 16-bit samples, or for an 8-bit
+// source the file's steps, the effect's output divided by 256 and truncated
+// toward zero as the file truncates it. At 100 % a stage gives its effect's
+// output exactly; at 0 % its input, delayed.
 //
 // Each stage runs its own ProcessBlock over a block of native samples, so
 // the per-sample work stays inlined in each effect's loop.
@@ -21,11 +24,15 @@
 #include <memory>
 #include <vector>
 
-// How much of a stage's own sound is heard, and the delay the dry input takes.
+// How much of a stage's own sound is heard, and the delay the dry input
+// takes: the effect's delay in frames of a mono and of a stereo stream. An
+// effect keeps its state by the channel index, which alternates 1, 0 along
+// the stream whatever its channels, so in any stream of more than one
+// channel it delays by twice its stereo delay in samples.
 struct CDryWet {
     int32_t nPercent = 100;   // of the effect's output; 0 to 100
-    int32_t nDelayMono = 0;   // frames, for a mono stream
-    int32_t nDelayStereo = 0; // frames, for any other stream
+    int32_t nDelayMono = 0;   // frames of a mono stream
+    int32_t nDelayStereo = 0; // frames of a stereo stream
 };
 
 class CEffectChain final : public CEffect {
@@ -58,7 +65,7 @@ private:
     // What a file of the source's format keeps of a sample.
     int32_t Wrap(int32_t nSample) const;
     // Blends the stage's output in pWet with its input in pDry, delaying the input.
-    static void Blend(CStage& stage, const int32_t* pDry, int32_t* pWet, size_t nSamples);
+    void Blend(CStage& stage, const int32_t* pDry, int32_t* pWet, size_t nSamples) const;
 
     std::vector<CStage> m_stages;
     std::vector<int32_t> m_aWork; // the block being rendered, one stage at a time

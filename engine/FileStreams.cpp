@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <iconv.h>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <sys/stat.h>
@@ -18,17 +20,6 @@ namespace {
 // written; the system refuses more.
 constexpr int MAX_LINKS = 40;
 constexpr size_t COPY_BUFFER_SIZE = 128 * 1024;
-
-size_t Utf8SequenceLength(unsigned char nLead)
-{
-    if (nLead >= 0xF0 && nLead <= 0xF7)
-        return 4;
-    if (nLead >= 0xE0)
-        return nLead <= 0xEF ? 3 : 1;
-    if (nLead >= 0xC0)
-        return 2;
-    return 1;
-}
 
 // The file a path names once every symbolic link on its last component is
 // followed; a link's relative target counts from the link's folder.
@@ -62,16 +53,65 @@ std::string TemporaryFolder()
     return pszFolder != nullptr && *pszFolder != '\0' ? pszFolder : "/tmp";
 }
 
-// A hidden name for the unfinished destination in strFolder.
+// The longest name a file in strFolder may have.
+size_t NameMax(const std::string& strFolder)
+{
+    const long nMax = pathconf(strFolder.c_str(), _PC_NAME_MAX);
+    return nMax > 0 ? static_cast<size_t>(nMax) : NAME_MAX;
+}
+
+// A hidden name for the unfinished destination in strFolder: a dot, the
+// destination's name and a dot with eight random digits. Where that would be
+// longer than the folder allows, the destination's name is cut short, at a
+// whole UTF-8 character.
 std::string TemporaryName(const std::string& strFolder, const std::string& strTarget, uint32_t nSalt)
 {
     static constexpr char DIGITS[] = "0123456789abcdef";
-    std::string strName(1, '.');
-    strName += std::filesystem::path(strTarget).filename().string();
+    constexpr size_t ADDED = 10; // the two dots and the digits
+    std::string strName = std::filesystem::path(strTarget).filename().string();
+    const size_t nMax = NameMax(strFolder);
+    if (strName.size() + ADDED > nMax) {
+        size_t nKeep = nMax > ADDED ? nMax - ADDED : 0;
+        while (nKeep > 0 && (static_cast<unsigned char>(strName[nKeep]) & 0xC0) == 0x80)
+            --nKeep;
+        strName.resize(nKeep);
+    }
+    strName.insert(strName.begin(), '.');
     strName += '.';
     for (int i = 0; i < 8; ++i, nSalt >>= 4)
         strName += DIGITS[nSalt & 15];
     return (std::filesystem::path(strFolder) / strName).string();
+}
+
+// The mode a new file gets: what files are made with, less the process's
+// umask. The umask is read from /proc, as setting it to learn it would
+// change it for other threads for a moment; set only where /proc is not.
+mode_t NewFileMode()
+{
+    mode_t nMask = 022;
+    std::ifstream status("/proc/self/status");
+    bool bFound = false;
+    for (std::string strLine; !bFound && std::getline(status, strLine);) {
+        if (strLine.rfind("Umask:", 0) == 0) {
+            nMask = static_cast<mode_t>(std::strtoul(strLine.c_str() + 6, nullptr, 8));
+            bFound = true;
+        }
+    }
+    if (!bFound) {
+        nMask = umask(022);
+        umask(nMask);
+    }
+    return 0666 & ~nMask;
+}
+
+// The length of a regular file open at nFd, from where the descriptor stands.
+std::optional<uint64_t> RegularLength(int nFd)
+{
+    struct stat status {};
+    if (fstat(nFd, &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    const off_t nAt = lseek(nFd, 0, SEEK_CUR);
+    return static_cast<uint64_t>(std::max<off_t>(0, status.st_size - std::max<off_t>(0, nAt)));
 }
 
 bool CloseFile(int& nFd)
@@ -124,13 +164,6 @@ bool WriteAll(int nFd, const uint8_t* pData, size_t nSize)
     return true;
 }
 
-// The owner and group of a file, where the user may set them: only root may
-// give a file away, but a user may give it any group of the user's own.
-bool CopyOwner(int nFd, const struct stat& status)
-{
-    return fchown(nFd, status.st_uid, status.st_gid) == 0 || fchown(nFd, static_cast<uid_t>(-1), status.st_gid) == 0;
-}
-
 // A rename is on the disk only once its folder is.
 void SyncFolder(const std::string& strPath)
 {
@@ -143,45 +176,18 @@ void SyncFolder(const std::string& strPath)
 
 } // namespace
 
-size_t CodePageLength(const std::string& strPath)
-{
-    const iconv_t converter = iconv_open("CP932", "UTF-8");
-    if (converter == reinterpret_cast<iconv_t>(-1))
-        return strPath.size();
-    size_t nLength = 0;
-    for (size_t i = 0; i < strPath.size();) {
-        const size_t nChar = std::min(Utf8SequenceLength(static_cast<unsigned char>(strPath[i])), strPath.size() - i);
-        char aIn[4];
-        char aOut[8];
-        std::copy_n(strPath.begin() + static_cast<std::ptrdiff_t>(i), nChar, aIn);
-        char* pIn = aIn;
-        char* pOut = aOut;
-        size_t nIn = nChar;
-        size_t nOut = sizeof aOut;
-        if (iconv(converter, &pIn, &nIn, &pOut, &nOut) != static_cast<size_t>(-1) && nIn == 0) {
-            nLength += sizeof aOut - nOut;
-        } else {
-            nLength += nChar;
-            iconv(converter, nullptr, nullptr, nullptr, nullptr);
-        }
-        i += nChar;
-    }
-    iconv_close(converter);
-    return nLength;
-}
-
-bool CFileSource::Open(const std::string& strPath)
+bool CFileSource::Open(const std::string& strPath, const std::string& strName)
 {
     Close();
-    m_strPath = strPath;
+    m_strName = strName.empty() ? strPath : strName;
     m_nError = 0;
-    m_nFd = open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
+    m_nFd = open(strPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (m_nFd < 0) {
         m_nError = errno;
         return false;
     }
-    struct stat status {};
-    m_bStream = fstat(m_nFd, &status) == 0 && !S_ISREG(status.st_mode);
+    m_length = RegularLength(m_nFd);
+    m_bStream = !m_length;
     return true;
 }
 
@@ -207,36 +213,44 @@ bool CFileSink::Fail()
     return false;
 }
 
-bool CFileSink::Create(const std::string& strPath)
+bool CFileSink::Create(const std::string& strPath, const std::string& strName)
 {
     Discard();
-    m_strPath = strPath;
+    m_strName = strName.empty() ? strPath : strName;
     m_strTarget.clear();
+    m_strDamage.clear();
     m_nError = 0;
     m_bReplacing = m_bCopyOver = false;
     m_nSize = 0;
-    if (!std::filesystem::path(strPath).has_filename()) {
-        errno = EISDIR;
-        return Fail();
-    }
 
     struct stat status {};
     const bool bExists = stat(strPath.c_str(), &status) == 0;
     if (!bExists && errno != ENOENT)
         return Fail();
+    // A name that ends in a slash names a folder: one that is there is no
+    // file to write, and one that is not is missing.
+    if (!std::filesystem::path(strPath).has_filename()) {
+        errno = !bExists ? ENOENT : S_ISDIR(status.st_mode) ? EISDIR : ENOTDIR;
+        return Fail();
+    }
     if (bExists && !S_ISREG(status.st_mode)) {
-        m_nFd = open(strPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        // A pipe waits here for its reader, with every signal let in.
+        m_nFd = open(strPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
         return m_nFd >= 0 || Fail();
     }
 
     m_strTarget = FollowLinks(strPath);
-    if (!bExists)
+    if (!bExists) {
+        m_nMode = NewFileMode();
         return OpenTemporary(FolderOf(m_strTarget)) || Fail();
+    }
 
     // Whatever may not be written is refused now, as opening it for writing
     // would refuse it, before anything is rendered.
     m_bReplacing = true;
-    m_nTargetFd = open(m_strTarget.c_str(), O_WRONLY | O_CLOEXEC);
+    m_replaced = status;
+    m_nMode = status.st_mode & 07777;
+    m_nTargetFd = open(m_strTarget.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (m_nTargetFd < 0)
         return Fail();
     if (!OpenTemporary(FolderOf(m_strTarget))) {
@@ -244,9 +258,6 @@ bool CFileSink::Create(const std::string& strPath)
             return Fail();
         m_bCopyOver = true;
     }
-    // The owner first: giving a file away clears its set-user-id bit.
-    CopyOwner(m_nFd, status);
-    fchmod(m_nFd, status.st_mode & 07777);
     return true;
 }
 
@@ -254,15 +265,20 @@ bool CFileSink::OpenTemporary(const std::string& strFolder)
 {
     std::random_device random;
     for (int nTry = 0; nTry < 64; ++nTry) {
-        m_strTemp = TemporaryName(strFolder, m_strTarget, random());
+        const std::string strTemp = TemporaryName(strFolder, m_strTarget, random());
+        // Recorded before any signal can end the program with it there.
+        const CSignalHold hold;
         // O_EXCL: never open a file that is already there, whoever made it.
-        m_nFd = open(m_strTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (m_nFd >= 0)
+        // Its owner alone may read it until it is complete.
+        m_nFd = open(strTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (m_nFd >= 0) {
+            m_strTemp = strTemp;
+            m_removeOnSignal.Reset(m_strTemp);
             return true;
+        }
         if (errno != EEXIST)
             break;
     }
-    m_strTemp.clear();
     return false;
 }
 
@@ -291,56 +307,102 @@ bool CFileSink::Commit()
 {
     if (m_strTemp.empty())
         return CloseFile(m_nFd) || Fail();
-    // A file that replaces another is on the disk before it takes its place.
-    if ((m_bReplacing && fsync(m_nFd) != 0) || !CloseFile(m_nFd))
-        return Fail();
-    if (!m_bCopyOver) {
-        if (std::rename(m_strTemp.c_str(), m_strTarget.c_str()) == 0) {
-            m_strTemp.clear();
-            CloseFile(m_nTargetFd);
-            if (m_bReplacing)
-                SyncFolder(m_strTarget);
-            return true;
-        }
-        // A file that may be written but not replaced is written over.
-        if (!m_bReplacing)
-            return Fail();
-    }
-    return CopyOver();
+    if (m_bCopyOver)
+        return (CloseFile(m_nFd) || Fail()) && CopyOver();
+    if (TakeThePlace())
+        return true;
+    // A file that may be written but not replaced is written over, from the
+    // hidden file beside it.
+    return m_bReplacing && !m_strTemp.empty() && CopyOver();
 }
 
-// Copies the complete render over the file that is there. The space is
-// reserved first where the file system can, so that a full disk stops the
-// copy before it has changed anything.
+// Gives the complete hidden file the destination's owner and mode and
+// renames it into place. A file that replaces another is on the disk before
+// it takes its place, and the rename once its folder is.
+bool CFileSink::TakeThePlace()
+{
+    // The owner first: giving a file away clears its set-user-id bit. Only
+    // root may give a file away, but a user may give it any group of the
+    // user's own.
+    if (m_bReplacing && fchown(m_nFd, m_replaced.st_uid, m_replaced.st_gid) != 0)
+        fchown(m_nFd, static_cast<uid_t>(-1), m_replaced.st_gid);
+    if (fchmod(m_nFd, m_nMode) != 0 || (m_bReplacing && fsync(m_nFd) != 0) || !CloseFile(m_nFd))
+        return Fail();
+    if (std::rename(m_strTemp.c_str(), m_strTarget.c_str()) != 0) {
+        m_nError = errno;
+        if (!m_bReplacing)
+            Discard();
+        return false;
+    }
+    m_strTemp.clear();
+    m_removeOnSignal.Reset();
+    CloseFile(m_nTargetFd);
+    if (m_bReplacing)
+        SyncFolder(m_strTarget);
+    return true;
+}
+
+// Copies the complete render over the file that is there. Once begun, the
+// copy is completed before a signal may end the program: the file is the old
+// one or the new one, never some of each. The space is reserved first where
+// the file system can, so that a full disk stops the copy before it has
+// changed anything. Should the file system still fail part-way, the file is
+// cut where the copy stopped, freeing the space reserved beyond it, and the
+// failure says that it is damaged.
 bool CFileSink::CopyOver()
 {
-    if (fallocate(m_nTargetFd, FALLOC_FL_KEEP_SIZE, 0, m_nSize) != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
+    const CSignalHold hold;
+    struct stat before {};
+    const bool bReserved = fstat(m_nTargetFd, &before) == 0
+        && (fallocate(m_nTargetFd, FALLOC_FL_KEEP_SIZE, 0, m_nSize) == 0 || errno == EOPNOTSUPP || errno == ENOSYS);
+    off_t nCopied = 0;
+    const auto fail = [&] {
+        const int nError = errno;
+        if (nCopied > 0)
+            m_strDamage = "it is damaged now: only the first " + std::to_string(nCopied) + " of the new file's "
+                + std::to_string(m_nSize) + " bytes were written over it";
+        // Nothing stays reserved beyond the file's end.
+        if (nCopied > 0 || bReserved)
+            static_cast<void>(ftruncate(m_nTargetFd, nCopied > 0 ? nCopied : before.st_size));
+        errno = nError;
+        return Fail();
+    };
+    if (!bReserved)
         return Fail();
     const int nIn = open(m_strTemp.c_str(), O_RDONLY | O_CLOEXEC);
     if (nIn < 0)
-        return Fail();
+        return fail();
     auto pBuffer = std::make_unique<uint8_t[]>(COPY_BUFFER_SIZE);
-    bool bCopied = lseek(m_nTargetFd, 0, SEEK_SET) == 0;
-    while (bCopied) {
-        const ssize_t nRead = read(nIn, pBuffer.get(), COPY_BUFFER_SIZE);
-        if (nRead < 0 && errno == EINTR)
-            continue;
-        if (nRead <= 0) {
-            bCopied = nRead == 0;
-            break;
+    int nReadError = 0;
+    bool bWritten = true;
+    for (size_t nRead; bWritten && (nRead = ReadSome(nIn, pBuffer.get(), COPY_BUFFER_SIZE, nReadError)) > 0;) {
+        // Counted write by write, so that a failure knows what it changed.
+        for (size_t nDone = 0; bWritten && nDone < nRead;) {
+            const ssize_t nWritten = pwrite(m_nTargetFd, pBuffer.get() + nDone, nRead - nDone, nCopied);
+            if (nWritten < 0 && errno == EINTR)
+                continue;
+            if (nWritten == 0)
+                errno = EIO;
+            bWritten = nWritten > 0;
+            nDone += bWritten ? static_cast<size_t>(nWritten) : 0;
+            nCopied += bWritten ? nWritten : 0;
         }
-        bCopied = WriteAll(m_nTargetFd, pBuffer.get(), static_cast<size_t>(nRead));
     }
-    bCopied = bCopied && ftruncate(m_nTargetFd, m_nSize) == 0 && fsync(m_nTargetFd) == 0;
     const int nError = errno;
     close(nIn);
-    if (!bCopied) {
-        errno = nError;
-        return Fail();
+    errno = nError;
+    if (!bWritten)
+        return fail();
+    if (nReadError != 0 || nCopied != m_nSize) {
+        errno = nReadError != 0 ? nReadError : EIO;
+        return fail();
     }
+    if (ftruncate(m_nTargetFd, m_nSize) != 0 || fsync(m_nTargetFd) != 0)
+        return fail();
     const bool bClosed = CloseFile(m_nTargetFd);
     unlink(m_strTemp.c_str());
     m_strTemp.clear();
+    m_removeOnSignal.Reset();
     return bClosed || Fail();
 }
 
@@ -351,12 +413,13 @@ void CFileSink::Discard()
     if (!m_strTemp.empty())
         unlink(m_strTemp.c_str());
     m_strTemp.clear();
+    m_removeOnSignal.Reset();
 }
 
-CDescriptorSource::CDescriptorSource(int nFd, std::string strName) : m_nFd(nFd), m_strName(std::move(strName))
+CDescriptorSource::CDescriptorSource(int nFd, std::string strName)
+    : m_nFd(nFd), m_length(RegularLength(nFd)), m_strName(std::move(strName))
 {
-    struct stat status {};
-    m_bStream = fstat(m_nFd, &status) != 0 || !S_ISREG(status.st_mode);
+    m_bStream = !m_length;
 }
 
 size_t CDescriptorSource::Read(uint8_t* pData, size_t nSize)

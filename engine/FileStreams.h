@@ -6,28 +6,31 @@
 // The destination is written to a new hidden file beside the file it names
 // and takes its place only when the render is complete, so a failed render
 // leaves whatever was there before untouched:
+// - the hidden file is readable by its owner alone until it takes the
+//   destination's place, with the destination's mode and, where the user may
+//   set them, its owner and group (a new file gets the mode new files get);
+//   it is flushed to the disk before it replaces a file, and the folder after;
+// - its name fits wherever the destination's name fits;
+// - a signal that ends the program meanwhile removes it (SignalCleanup.h);
 // - a symbolic link stays a link, and the file it points to is written (a
 //   dangling link's target is created);
-// - a file that is replaced keeps its mode, and its owner and group where
-//   the user may set them; it is flushed to the disk before it takes the
-//   place of the old one, and the folder after;
 // - a file the user may write but not replace (in a folder the user cannot
 //   write, or a sticky one, or a mount point) is rendered into a hidden file
-//   of the temporary folder and copied over once complete;
+//   of the temporary folder and copied over once complete. No signal stops
+//   the copy once it has begun; should the file system fail part-way, the
+//   file is cut where the copy stopped and the failure says it is damaged;
 // - a destination that is not a regular file (a device, a pipe) is written
-//   as it is, in one pass: its header is right from the start.
+//   as it is, in one pass: its header is right from the start. Opening it may
+//   wait, as a pipe waits for its reader; a signal still ends the program.
 // A destination that cannot be written at all is refused before anything is
 // rendered.
 
 #include "engine/ByteStream.h"
+#include "engine/SignalCleanup.h"
 
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
-
-// The length of a path as the Japanese code page (CP932) counts it: ASCII
-// and half-width katakana one byte, other characters of the code page two;
-// a character the code page cannot hold counts as its UTF-8 bytes.
-size_t CodePageLength(const std::string& strPath);
 
 class CFileSource final : public IByteSource {
 public:
@@ -36,20 +39,26 @@ public:
     CFileSource(const CFileSource&) = delete;
     CFileSource& operator=(const CFileSource&) = delete;
 
-    bool Open(const std::string& strPath);
+    // Opens strPath, named strName in messages (the path where empty).
+    bool Open(const std::string& strPath, const std::string& strName = {});
 
     size_t Read(uint8_t* pData, size_t nSize) override;
     bool Seek(uint64_t nSize) override;
     void Close() override;
     bool IsStream() const override { return m_bStream; }
-    std::string Name() const override { return m_strPath; }
+    std::optional<uint64_t> Length() const override { return m_length; }
+    std::string Name() const override { return m_strName; }
     int LastError() const override { return m_nError; }
+
+    // The open file, or -1.
+    int Descriptor() const { return m_nFd; }
 
 private:
     int m_nFd = -1;
     int m_nError = 0;
     bool m_bStream = false; // not a regular file: a FIFO, a device
-    std::string m_strPath;
+    std::optional<uint64_t> m_length;
+    std::string m_strName;
 };
 
 class CFileSink final : public IByteSink {
@@ -59,9 +68,10 @@ public:
     CFileSink(const CFileSink&) = delete;
     CFileSink& operator=(const CFileSink&) = delete;
 
-    // Makes ready to write strPath as described above. False when nothing
-    // can be written there; LastError says why.
-    bool Create(const std::string& strPath);
+    // Makes ready to write strPath as described above, named strName in
+    // messages (the path where empty). False when nothing can be written
+    // there; LastError says why.
+    bool Create(const std::string& strPath, const std::string& strName = {});
 
     // The hidden file being written, or empty when writing in place.
     const std::string& TemporaryPath() const { return m_strTemp; }
@@ -72,23 +82,29 @@ public:
     // The hidden file can; a destination written in place (a device) cannot.
     bool CanPatch() const override { return m_nFd >= 0 && !m_strTemp.empty(); }
     bool Patch(uint64_t nOffset, const uint8_t* pData, size_t nSize) override;
-    std::string Name() const override { return m_strPath; }
+    std::string Name() const override { return m_strName; }
     int LastError() const override { return m_nError; }
+    std::string Damage() const override { return m_strDamage; }
 
 private:
     bool Fail();
     bool OpenTemporary(const std::string& strFolder);
+    bool TakeThePlace();
     bool CopyOver();
 
     int m_nFd = -1;         // what is being written
     int m_nTargetFd = -1;   // an existing file, open for writing without truncation
     int m_nError = 0;
-    std::string m_strPath;  // as the user gave it
-    std::string m_strTarget; // the file it names, links followed
+    std::string m_strName;   // for messages
+    std::string m_strTarget; // the file the path names, links followed
     std::string m_strTemp;
-    bool m_bReplacing = false; // a file is there, to be replaced or written over
-    bool m_bCopyOver = false;  // the temporary file is elsewhere: copied over, not renamed
+    CRemoveOnSignal m_removeOnSignal; // m_strTemp, while it exists
+    struct stat m_replaced {};  // the file to be replaced, as it was found
+    mode_t m_nMode = 0;         // the mode the destination gets
+    bool m_bReplacing = false;  // a file is there, to be replaced or written over
+    bool m_bCopyOver = false;   // the temporary file is elsewhere: copied over, not renamed
     off_t m_nSize = 0;
+    std::string m_strDamage;
 };
 
 // A source over a descriptor the caller owns and keeps open: standard input.
@@ -101,6 +117,7 @@ public:
     // Reads nothing more; the descriptor stays open.
     void Close() override { m_bClosed = true; }
     bool IsStream() const override { return m_bStream; }
+    std::optional<uint64_t> Length() const override { return m_length; }
     std::string Name() const override { return m_strName; }
     int LastError() const override { return m_nError; }
 
@@ -109,6 +126,7 @@ private:
     int m_nError = 0;
     bool m_bStream;
     bool m_bClosed = false;
+    std::optional<uint64_t> m_length; // of a regular file, from where the descriptor stood
     std::string m_strName;
 };
 

@@ -40,8 +40,8 @@ int32_t Render(CEffect& effect, CWaveReader& reader, CWaveWriter& writer, IRende
         const bool bOpenEnded = reader.IsOpenEnded();
         const uint16_t nBits = format.BitsPerSample();
         const uint32_t nBytesPerSample = nBits / 8u;
-        const uint64_t nSamples = (bOpenEnded ? reader.DataLimit() : nDataBytes) / nBytesPerSample;
-        const uint64_t nDataOut = nSamples * nBytesPerSample;
+        const uint64_t nSamples = bOpenEnded ? UINT64_MAX : nDataBytes / nBytesPerSample;
+        const uint64_t nDataOut = bOpenEnded ? 0 : nSamples * nBytesPerSample;
         if (!bOpenEnded && RiffSize(nDataOut) > UINT32_MAX) {
             reader.SetFailure(std::to_string(nDataOut) + " bytes of sample data; a WAV file holds less than 4 GiB");
             return fail(ERROR_DATA_TOO_LARGE, reader.Failure());

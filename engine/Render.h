@@ -27,8 +27,3 @@ int32_t Render(CEffect& effect, CWaveReader& reader, CWaveWriter& writer, IRende
 // Tells the observer what went wrong with error nId, with strDetail naming
 // the file and the reason where known, and returns nId.
 uint32_t ReportError(IRenderObserver& observer, uint32_t nId, const std::string& strDetail = {});
-
-// A file render takes paths of at most 127 bytes as the Japanese code page
-// counts them (CodePageLength). Reports 1005 for a longer one and returns
-// it, else returns 0.
-uint32_t CheckPathLength(const std::string& strPath, IRenderObserver& observer);

@@ -24,11 +24,9 @@ public:
     // cancels the render: nothing is written and no message follows.
     virtual bool OnProgress(uint64_t /*nDone*/, uint64_t /*nTotal*/) { return true; }
 
-    // The render has created strPath and will rename or remove it before it
-    // returns; a host that is killed meanwhile removes it.
-    virtual void OnTemporaryFile(const std::string& /*strPath*/) {}
-    // strPath has been renamed into place or removed.
-    virtual void OnTemporaryFileGone(const std::string& /*strPath*/) {}
+    // How this host writes a file's name in a message: as it is, or quoted
+    // where the name could upset what shows it (a terminal).
+    virtual std::string NameOf(const std::string& strPath) const { return strPath; }
 };
 
 // Prints every message on stderr, a line each.

@@ -23,6 +23,7 @@ constexpr CTextEntry g_aStringTable[] = {
      "通常はパス名を省略する事で解決します。）"},
     {ERROR_OUT_OF_MEMORY, "メモリが不足しているので、この操作は実行できませんでした。"},
     {ERROR_DATA_TOO_LARGE, "波形ﾃﾞｰﾀが大き過ぎます。\n（4GB以上のWAVﾌｧｲﾙには対応していません。）"},
+    {ERROR_SAME_FILE, "m(__)m:入力ファイルの上書きには対応していません。"},
 };
 
 constexpr uint32_t MMIOERR_BASE = 256;

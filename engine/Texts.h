@@ -18,6 +18,8 @@ constexpr uint32_t ERROR_PATH_TOO_LONG = 1005;
 constexpr uint32_t ERROR_OUT_OF_MEMORY = 1006;
 // The destination's RIFF size would not fit in its 32 bits.
 constexpr uint32_t ERROR_DATA_TOO_LARGE = 1007;
+// The destination is the source, under whatever name.
+constexpr uint32_t ERROR_SAME_FILE = 1008;
 
 // The entry with number nId, or nullptr when the table has none.
 const char* FindText(uint32_t nId);
@@ -27,3 +29,12 @@ std::string ErrorText(uint32_t nId);
 
 // The symbolic name of a multimedia file I/O code (257 to 272), or nullptr.
 const char* MmioErrorName(uint32_t nId);
+
+// Messages of the effect dialog, which the desktop program and the page both
+// show: no effect selected for a render, and why a preview cannot play.
+inline constexpr char TEXT_NO_EFFECT[] = "「効果の種類」が選択されていません。";
+inline constexpr char TEXT_UNDEFINED_ERROR[] = "未定義のエラーです";
+inline constexpr char TEXT_NO_SOUND_OUTPUT[] = "音声の出力先がないため、再生できません。";
+inline constexpr char TEXT_CANNOT_PLAY[] = "このファイルは再生できません。";
+// A slider's tool tip is its level, then this, then the slider's help line.
+inline constexpr char TEXT_LEVEL_HELP_SEPARATOR[] = "：";

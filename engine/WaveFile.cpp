@@ -48,6 +48,16 @@ uint32_t CFormatBlock::SamplesPerSec() const
     return LoadU32(aBytes + 4);
 }
 
+uint32_t CFormatBlock::AvgBytesPerSec() const
+{
+    return LoadU32(aBytes + 8);
+}
+
+uint16_t CFormatBlock::BlockAlign() const
+{
+    return LoadU16(aBytes + 12);
+}
+
 uint16_t CFormatBlock::BitsPerSample() const
 {
     return LoadU16(aBytes + 14);
@@ -65,6 +75,7 @@ bool CWaveReader::Refill()
     uint8_t* pBuffer = m_pBuffer.get();
     std::memmove(pBuffer, m_pNext, nKept);
     const size_t nRead = m_source.Read(pBuffer + nKept, BUFFER_SIZE - nKept);
+    m_nTaken += nRead;
     m_pNext = pBuffer;
     m_pEnd = pBuffer + nKept + nRead;
     return nRead > 0;
@@ -94,8 +105,10 @@ void CWaveReader::Skip(uint64_t nSize)
     }
     nSize -= nBuffered;
     m_pNext = m_pEnd = m_pBuffer.get();
-    if (m_source.Seek(nSize))
+    if (m_source.Seek(nSize)) {
+        m_nTaken += nSize;
         return;
+    }
     // A pipe: read past the bytes instead.
     while (nSize > 0 && Refill()) {
         const uint64_t nTake = std::min<uint64_t>(nSize, static_cast<uint64_t>(m_pEnd - m_pNext));
@@ -149,8 +162,13 @@ uint32_t CWaveReader::ReadFormat(CFormatBlock& format, uint32_t& nDataBytes)
     // Without sample data there is nothing to make a destination of.
     if (!FindChunk("data", nDataBytes))
         return fail(ERROR_CREATE_DEST, "no \"data\" chunk");
-    m_bOpenEnded = m_source.IsStream() && (nDataBytes == 0 || nDataBytes == UINT32_MAX || nDataBytes == STREAM_DATA_MARK);
-    m_nDataLimit = !m_bOpenEnded ? nDataBytes : nDataBytes == STREAM_DATA_MARK ? STREAM_DATA_MARK : UINT64_MAX;
+    const bool bPlaceholder = nDataBytes == UINT32_MAX || nDataBytes == STREAM_DATA_MARK;
+    m_bOpenEnded = m_source.IsStream() && (bPlaceholder || nDataBytes == 0);
+    // A file saved from a pipe keeps the placeholder: its data is what it holds.
+    const std::optional<uint64_t> length = m_source.Length();
+    const uint64_t nAt = m_nTaken - static_cast<uint64_t>(m_pEnd - m_pNext);
+    if (!m_bOpenEnded && bPlaceholder && length && nAt + nDataBytes > *length)
+        nDataBytes = static_cast<uint32_t>(*length > nAt ? *length - nAt : 0);
     m_strReason.clear();
     return 0;
 }
@@ -165,7 +183,9 @@ std::string CWaveReader::Failure() const
 std::string CWaveWriter::Failure() const
 {
     const int nError = m_sink.LastError();
-    return m_sink.Name() + ": " + (nError != 0 ? std::strerror(nError) : "cannot be written");
+    const std::string strDamage = m_sink.Damage();
+    return m_sink.Name() + ": " + (nError != 0 ? std::strerror(nError) : "cannot be written")
+        + (strDamage.empty() ? "" : "; " + strDamage);
 }
 
 CWaveWriter::CWaveWriter(IByteSink& sink) : m_sink(sink), m_pBuffer(std::make_unique<uint8_t[]>(BUFFER_SIZE))

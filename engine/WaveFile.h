@@ -21,6 +21,8 @@ struct CFormatBlock {
     uint16_t FormatTag() const;
     uint16_t Channels() const;
     uint32_t SamplesPerSec() const;
+    uint32_t AvgBytesPerSec() const;
+    uint16_t BlockAlign() const;
     uint16_t BitsPerSample() const;
 };
 
@@ -43,11 +45,10 @@ public:
 
     // Whether the sample data runs to the end of the source rather than for
     // the size its header gives: a stream (IsStream) whose data size is 0 or
-    // 0xFFFFFFFF, as ffmpeg writes when it cannot seek back, or sox's mark
-    // for the same, STREAM_DATA_MARK, which also bounds it.
+    // a placeholder (0xFFFFFFFF, as ffmpeg writes when it cannot seek back,
+    // or sox's STREAM_DATA_MARK). In a source whose length is known, a
+    // placeholder that runs past the end gives the size of what is there.
     bool IsOpenEnded() const { return m_bOpenEnded; }
-    // The most sample bytes an open-ended source gives.
-    uint64_t DataLimit() const { return m_nDataLimit; }
     // The format block ReadFormat found.
     const CFormatBlock& Format() const { return m_format; }
 
@@ -84,7 +85,7 @@ private:
     std::string m_strReason;
     CFormatBlock m_format;
     bool m_bOpenEnded = false;
-    uint64_t m_nDataLimit = 0;
+    uint64_t m_nTaken = 0; // bytes read from the source or moved past
 };
 
 // The data size sox writes for a stream it cannot seek back in, with the

@@ -20,14 +20,16 @@ APP_PACKAGES+=(qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins
 SOUND_SERVER_PACKAGES=(pulseaudio pulseaudio-utils)
 
 # The browser page: Debian's Emscripten (whose optimizer needs node-acorn)
-# builds it; the tests drive it in headless Chromium through chromedriver and
-# Selenium, with the dialog's Japanese face for the screenshot.
+# builds it; the tests drive it in headless Chromium and Firefox ESR through
+# puppeteer-core (tests/web/package-lock.json), with the dialog's Japanese
+# face for the screenshot and a sound server for Firefox to play to.
 WEB_BUILD_PACKAGES=(cmake ninja-build emscripten node-acorn)
-WEB_PACKAGES=("${WEB_BUILD_PACKAGES[@]}" chromium chromium-driver python3-selenium fonts-ipafont-gothic)
+WEB_PACKAGES=("${WEB_BUILD_PACKAGES[@]}" chromium firefox-esr fonts-ipafont-gothic "${SOUND_SERVER_PACKAGES[@]}")
 
 # What the tests watch the programs with: strace, for the calls a render makes;
-# sox and ffmpeg, which the command line is piped between.
-TEST_PACKAGES=(strace sox ffmpeg)
+# sox and ffmpeg, which the command line is piped between; Python for the
+# report of the slowest tests.
+TEST_PACKAGES=(strace sox ffmpeg python3)
 
 # What the plug-ins need to build and to be tested in real hosts: the LV2
 # headers and schemas, the LADSPA header and SDK tools (applyplugin,
@@ -52,6 +54,25 @@ ensure_packages() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
+# Node.js and npm for the page's tests: Debian's, unless a Node.js with its
+# own npm is installed already.
+ensure_node() {
+    command -v node >/dev/null && command -v npm >/dev/null && return 0
+    ensure_packages nodejs npm
+}
+
+# The npm packages the page's tests use, as tests/web/package-lock.json pins
+# them, installed again only when the lock file has changed.
+ensure_web_test_modules() {
+    local dir="$KILNMOOR_ROOT/tests/web"
+    ensure_node
+    if [ ! -f "$dir/node_modules/.package-lock.json" ] \
+        || [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
+        echo "Installing the page tests' npm packages" >&2
+        (cd "$dir" && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error >/dev/null)
+    fi
+}
+
 # Configures the build folder once and builds the given targets (all without any).
 build_kilnmoor() {
     local werror=OFF
@@ -72,4 +93,13 @@ build_kilnmoor() {
 
 cached_option() {
     sed -n "s/^$1:BOOL=//p" "$KILNMOOR_BUILD/CMakeCache.txt" 2>/dev/null
+}
+
+# Runs the tests of build folder $1, two at a time, then prints the slowest
+# with their share of their time limits, whether or not they all passed.
+run_ctest() {
+    local folder=$1 status=0
+    (cd "$folder" && ctest --output-on-failure -j2 --output-junit "$folder/ctest-results.xml") || status=$?
+    python3 "$KILNMOOR_ROOT/scripts/slowest-tests.py" "$folder" "$folder/ctest-results.xml" || true
+    return $status
 }

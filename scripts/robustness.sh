@@ -39,12 +39,12 @@ build_variant() {
     fi
 }
 
-ensure_packages "${BUILD_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
+ensure_packages "${BUILD_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}" python3
 
 echo "== Unit tests under AddressSanitizer and UndefinedBehaviorSanitizer" >&2
 build_variant "$ASAN_BUILD" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
     -DCMAKE_CXX_FLAGS="$SANITIZE" -DCMAKE_EXE_LINKER_FLAGS="$SANITIZE"
-(cd "$ASAN_BUILD" && ctest --output-on-failure -j2)
+run_ctest "$ASAN_BUILD"
 
 echo "   (sanitizer build and tests: ${SECONDS} s)" >&2
 

@@ -5,6 +5,7 @@ set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
 ensure_packages "${WEB_PACKAGES[@]}"
+ensure_web_test_modules
 "$KILNMOOR_ROOT/scripts/build-web.sh" >/dev/null
 
 # The sample under a Japanese name, as the desktop picture has it.
@@ -13,25 +14,19 @@ trap 'rm -rf "$work"' EXIT
 cp "$KILNMOOR_ROOT/examples/demo.wav" "$work/デモ.wav"
 
 mkdir -p "$KILNMOOR_ROOT/docs"
-/usr/bin/python3 - "$KILNMOOR_ROOT" "$work/デモ.wav" <<'PY'
-import sys
+node --input-type=module - "$KILNMOOR_ROOT" "$work/デモ.wav" <<'JS'
+const [root, sample] = process.argv.slice(2);
+const { launch } = await import(`${root}/tests/web/harness.mjs`);
 
-root, sample = sys.argv[1:]
-sys.path.insert(0, f"{root}/tests/web")
-from browser import Browser
-
-browser = Browser()
-try:
-    browser.driver.execute_cdp_cmd(
-        "Emulation.setDeviceMetricsOverride", {"width": 540, "height": 430, "deviceScaleFactor": 1, "mobile": False}
-    )
-    browser.open()
-    driver = browser.driver
-    driver.find_element("id", "file").send_keys(sample)
-    # The picture shows the dialog, not where the focus happens to be.
-    driver.execute_script("document.activeElement.blur();")
-    driver.save_screenshot(f"{root}/docs/kilnmoor-web.png")
-finally:
-    browser.quit()
-PY
+const session = await launch('chromium', { width: 540, height: 430 });
+try {
+    await session.open();
+    await (await session.page.$('#file')).uploadFile(sample);
+    // The picture shows the dialog, not where the focus happens to be.
+    await session.page.evaluate(() => document.activeElement.blur());
+    await session.page.screenshot({ path: `${root}/docs/kilnmoor-web.png` });
+} finally {
+    await session.close();
+}
+JS
 echo "Wrote docs/kilnmoor-web.png"

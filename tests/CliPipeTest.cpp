@@ -97,6 +97,18 @@ TEST(CliPipeTest, SoxAndFfmpegFeedAndReadTheCommandLineThroughPipes)
     ASSERT_NE(nRead, std::string::npos) << stat.strErr;
     EXPECT_EQ(std::stoul(stat.strErr.substr(nRead + 13)), 140000u) << stat.strErr;
     EXPECT_EQ(stat.strErr.find("WARN"), std::string::npos) << stat.strErr;
+
+    // Saved to files, such streams keep their placeholders, and are read to
+    // their ends as sox and ffmpeg read them: kilnmoor-cli's own, sox's mark,
+    // and ffmpeg's 0xFFFFFFFF with a LIST chunk before the samples. Wave
+    // folding at its starting sliders passes the sound through.
+    ASSERT_EQ(RunShell(strFf + "-i in.wav -f wav - | cat > ffmpeg.wav", dir.Path()).nStatus, 0);
+    ASSERT_EQ(LoadU32(ReadFile(dir / "ffmpeg.wav"), 4), 0xFFFFFFFFu);
+    for (const char* pszSaved : {"piped.wav", "ffmpeg.wav"}) {
+        const CCliRun saved = RunShell(std::string("\"$CLI\" render ") + pszSaved + " again.wav --effect wavefold", dir.Path());
+        EXPECT_EQ(saved.nStatus, 0) << pszSaved << "\n" << saved.strErr;
+        EXPECT_EQ(DataSamples(ReadFile(dir / "again.wav")), DataSamples(ReadFile(dir / pszSaved))) << pszSaved;
+    }
 }
 
 TEST(CliPipeTest, AFailureInAPipeEndsTheStreamWithItsMessage)

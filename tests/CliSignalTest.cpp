@@ -10,6 +10,8 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <fstream>
+#include <optional>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -62,7 +64,13 @@ public:
     CSlowRender(const CSlowRender&) = delete;
     CSlowRender& operator=(const CSlowRender&) = delete;
 
-    void Send(const Bytes& bytes) { EXPECT_EQ(write(m_nInput, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+    // A program that has ended fails the write, rather than end the test.
+    void Send(const Bytes& bytes)
+    {
+        const auto oldAction = std::signal(SIGPIPE, SIG_IGN);
+        EXPECT_EQ(write(m_nInput, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        std::signal(SIGPIPE, oldAction);
+    }
     void EndInput()
     {
         close(m_nInput);
@@ -76,6 +84,21 @@ public:
         m_nPid = -1;
         return nStatus;
     }
+    // The status once the program has ended, or nullopt when it is still
+    // running after nMilliseconds; then it is killed.
+    std::optional<int> WaitFor(int nMilliseconds)
+    {
+        for (int i = 0; i < nMilliseconds / 10; ++i) {
+            int nStatus = 0;
+            if (waitpid(m_nPid, &nStatus, WNOHANG) == m_nPid) {
+                m_nPid = -1;
+                return nStatus;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return std::nullopt;
+    }
+    pid_t Pid() const { return m_nPid; }
 
 private:
     fs::path m_dir;
@@ -125,7 +148,8 @@ Bytes Rest()
 
 TEST(CliSignalTest, EverySignalThatEndsTheProgramRemovesTheTemporaryFile)
 {
-    for (const int nSignal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2}) {
+    for (const int nSignal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM,
+                              SIGPROF, SIGIO, SIGPWR, SIGSYS, SIGRTMIN, SIGRTMIN + 3, SIGRTMAX}) {
         CTempDir dir;
         CSlowRender render(dir.Path(), {"render", "-", "out.wav", "--effect", "fuzz", "--quiet"});
         render.Send(Head());
@@ -198,4 +222,104 @@ TEST(CliSignalTest, AFileSizeLimitIsAFailedRenderThatLeavesNothing)
                           "The sound file for the effect could not be created.\nout.wav: File too large\n");
     EXPECT_EQ(HiddenFiles(dir.Path()), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(dir / "out.wav"));
+}
+
+TEST(CliSignalTest, ASignalIgnoredAtTheStartStaysIgnored)
+{
+    // As under nohup: the render goes on to its end.
+    const Bytes expected = [] {
+        CTempDir dir;
+        WriteFile(dir / "in.wav", PcmWav(SAMPLES, 2));
+        EXPECT_EQ(RunShell("\"$CLI\" render in.wav out.wav --effect fuzz", dir.Path()).nStatus, 0);
+        return ReadFile(dir / "out.wav");
+    }();
+    CTempDir dir;
+    const auto oldAction = std::signal(SIGHUP, SIG_IGN);
+    CSlowRender render(dir.Path(), {"render", "-", "out.wav", "--effect", "fuzz", "--quiet"});
+    std::signal(SIGHUP, oldAction);
+    render.Send(Head());
+    ASSERT_TRUE(AwaitTemporaryFiles(dir.Path(), 1));
+    render.Signal(SIGHUP);
+    render.Send(Rest());
+    render.EndInput();
+    const int nStatus = render.Wait();
+    EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0) << nStatus;
+    EXPECT_EQ(ReadFile(dir / "out.wav"), expected);
+}
+
+// Whether a thread of the process waits to open a pipe, as far as the
+// system shows it.
+bool WaitsToOpenAPipe(pid_t nPid)
+{
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(nPid) + "/task")) {
+        std::ifstream wchan(task.path() / "wchan");
+        std::string strWhere;
+        std::getline(wchan, strWhere);
+        if (strWhere == "wait_for_partner" || strWhere.find("fifo") != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+TEST(CliSignalTest, ARenderWaitingForAPipesReaderEndsOnASignal)
+{
+    for (const bool bBatch : {false, true}) {
+        for (const int nSignal : {SIGINT, SIGTERM}) {
+            CTempDir dir;
+            WriteFile(dir / "a.wav", PcmWav(SAMPLES, 2));
+            WriteFile(dir / "b.wav", PcmWav(SAMPLES, 2));
+            fs::create_directory(dir / "out");
+            for (const char* pszName : {"out/a.wav", "out/b.wav"})
+                ASSERT_EQ(mkfifo((dir / pszName).c_str(), 0600), 0);
+            CSlowRender render(dir.Path(), bBatch ? std::vector<std::string>{"render", "--out-dir", "out", "-j", "2",
+                                                                             "--effect", "fuzz", "a.wav", "b.wav"}
+                                                  : std::vector<std::string>{"render", "a.wav", "out/a.wav",
+                                                                             "--effect", "fuzz", "--quiet"});
+            // Until it waits there, as far as the system tells; else a moment.
+            for (int i = 0; i < 100 && !WaitsToOpenAPipe(render.Pid()); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            render.Signal(nSignal);
+            const std::optional<int> status = render.WaitFor(10000);
+            ASSERT_TRUE(status.has_value()) << strsignal(nSignal) << (bBatch ? ", batch" : "");
+            EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == nSignal) << *status;
+            EXPECT_TRUE(fs::is_fifo(dir / "out" / "a.wav"));
+        }
+    }
+}
+
+TEST(CliSignalTest, ACopyOverOnceBegunIsCompletedBeforeASignalEndsTheProgram)
+{
+    // A file the user may write but not replace, in a folder of root's, is
+    // copied over; the signal comes as the copy writes its second block.
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    if (std::system("command -v strace >/dev/null") != 0)
+        GTEST_SKIP() << "strace is not installed";
+    CTempDir dir;
+    chmod(dir.Path().c_str(), 0755);
+    fs::create_directory(dir / "closed");
+    fs::create_directory(dir / "tmp");
+    chmod((dir / "closed").c_str(), 0755);
+    chmod((dir / "tmp").c_str(), 01777);
+    WriteFile(dir / "in.wav", PcmWav(Noise(600000, 7), 2));
+    chmod((dir / "in.wav").c_str(), 0644);
+    ASSERT_EQ(RunShell("\"$CLI\" render in.wav expected.wav --effect lofi --p1 70", dir.Path()).nStatus, 0);
+    const Bytes old = PcmWav(Noise(300000, 8), 2);
+    const fs::path dest = dir / "closed" / "out.wav";
+    WriteFile(dest, old);
+    ASSERT_EQ(chown(dest.c_str(), 65534, 65534), 0);
+    struct stat before {};
+    ASSERT_EQ(stat(dest.c_str(), &before), 0);
+
+    // The leak checker of a sanitizer build cannot run under a tracer.
+    const CCliRun run = RunShell("TMPDIR=tmp ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null -u nobody"
+                                 " -e trace=pwrite64 -e inject=pwrite64:signal=INT:when=2"
+                                 " \"$CLI\" render in.wav closed/out.wav --effect lofi --p1 70 --quiet",
+                                 dir.Path());
+    EXPECT_EQ(run.nStatus, 128 + SIGINT) << run.strErr;
+    EXPECT_EQ(ReadFile(dest), ReadFile(dir / "expected.wav"));
+    struct stat after {};
+    ASSERT_EQ(stat(dest.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_TRUE(fs::is_empty(dir / "tmp"));
 }

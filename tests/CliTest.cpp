@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace kilnmoor::test;
@@ -15,6 +18,24 @@ using namespace kilnmoor::test;
 namespace {
 
 using CRun = CCliRun;
+
+// strUtf8 in strCharset, every character of it; as it is for an empty one.
+std::string Encoded(const std::string& strUtf8, const std::string& strCharset)
+{
+    if (strCharset.empty())
+        return strUtf8;
+    const iconv_t converter = iconv_open(strCharset.c_str(), "UTF-8");
+    EXPECT_NE(converter, reinterpret_cast<iconv_t>(-1)) << strCharset;
+    std::string strOut(strUtf8.size() * 2, '\0');
+    char* pIn = const_cast<char*>(strUtf8.data());
+    size_t nIn = strUtf8.size();
+    char* pOut = strOut.data();
+    size_t nOut = strOut.size();
+    EXPECT_NE(iconv(converter, &pIn, &nIn, &pOut, &nOut), static_cast<size_t>(-1)) << strUtf8;
+    iconv_close(converter);
+    strOut.resize(strOut.size() - nOut);
+    return strOut;
+}
 
 class CliTest : public ::testing::Test {
 protected:
@@ -42,8 +63,9 @@ TEST_F(CliTest, RenderMatchesTheEngineAtTheSameSliderPositions)
     SetLevels(gate, 60, 100, 100);
     const std::vector<int32_t> expected = Render(gate, samples, 2);
 
-    for (const char* pszEffect : {"noisecut", "NoiseCut", "NOISECUT", "11", "ノイズカット"}) {
-        const CRun run = Run("render '" + In() + "' '" + Out() + "' --effect " + pszEffect + " --p1 60");
+    // Every name list shows, in either language, in any case.
+    for (const char* pszEffect : {"noisecut", "NoiseCut", "NOISECUT", "11", "ノイズカット", "Noise cut", "noise CUT"}) {
+        const CRun run = Run("render '" + In() + "' '" + Out() + "' --effect " + Quoted(pszEffect) + " --p1 60");
         EXPECT_EQ(run.nStatus, 0) << pszEffect;
         EXPECT_EQ(run.strErr, "") << pszEffect;
         EXPECT_EQ(SamplesOf(ReadFile(Out())), expected) << pszEffect;
@@ -126,7 +148,13 @@ TEST_F(CliTest, UsageErrorsExitWithTwo)
         "render --out-dir d -j 0 --effect wavefold x.wav",
         "render --out-dir d -j 65 --effect wavefold x.wav",
         "render --effect wavefold x.wav --out-dir",
+        // An empty folder, as an unset shell variable gives, or two folders.
+        "render --out-dir '' --effect wavefold x.wav y.wav",
+        "render --out-dir= --effect wavefold x.wav y.wav",
+        "render --out-dir d --out-dir e --effect wavefold x.wav",
     };
+    WriteFile(m_dir / "x.wav", PcmWav({1, 2, 3}));
+    WriteFile(m_dir / "y.wav", PcmWav({4, 5, 6}));
     for (const std::string& strArgs : aArgs) {
         const CRun run = Run(strArgs);
         EXPECT_EQ(run.nStatus, 2) << strArgs;
@@ -134,6 +162,7 @@ TEST_F(CliTest, UsageErrorsExitWithTwo)
         EXPECT_EQ(run.strOut, "") << strArgs;
     }
     EXPECT_FALSE(std::filesystem::exists(Out()));
+    EXPECT_EQ(ReadFile(m_dir / "y.wav"), PcmWav({4, 5, 6}));
 }
 
 TEST_F(CliTest, ListAndHelpNameEveryEffect)
@@ -178,32 +207,48 @@ TEST_F(CliTest, TheLanguageIsTheFirstOfLcAllLcMessagesAndLangThatIsSet)
     struct Case {
         std::string strEnv;
         bool bJapanese;
+        std::string strCharset; // of a Japanese locale; empty for UTF-8
     };
     const Case aCases[] = {
-        {"LC_ALL=ja_JP.UTF-8", true},
-        {"LC_ALL=ja_JP.UTF-8 LANG=C", true},
-        {"LC_ALL=C LANG=ja_JP.UTF-8", false},
-        {"LC_ALL= LC_MESSAGES=en_GB.UTF-8 LANG=ja_JP.UTF-8", false},
-        {"LC_MESSAGES=ja_JP.eucJP LANG=C", true},
-        {"LANG=ja", true},
-        {"LANG=de_DE.UTF-8", false},
-        {"LANG=xx_YY.not-installed", false},
-        {"", false},
+        {"LC_ALL=ja_JP.UTF-8", true, ""},
+        {"LC_ALL=ja_JP.UTF-8 LANG=C", true, ""},
+        {"LC_ALL=C LANG=ja_JP.UTF-8", false, ""},
+        {"LC_ALL= LC_MESSAGES=en_GB.UTF-8 LANG=ja_JP.UTF-8", false, ""},
+        {"LC_MESSAGES=ja_JP.eucJP LANG=C", true, "EUC-JP"},
+        {"LANG=ja_JP.SJIS", true, "SHIFT_JIS"},
+        {"LANG=ja_JP.utf8", true, ""},
+        {"LANG=ja", true, ""},
+        // A character set that holds no Japanese: English.
+        {"LANG=ja_JP.ISO-8859-1", false, ""},
+        {"LANG=de_DE.UTF-8", false, ""},
+        {"LANG=xx_YY.not-installed", false, ""},
+        {"", false, ""},
     };
+    const std::string strUtf8Help = Run("--help").strOut;
     for (const Case& c : aCases) {
+        const auto text = [&](const std::string& strUtf8) { return Encoded(strUtf8, c.strCharset); };
         const CRun help = Run("--help", c.strEnv);
         EXPECT_EQ(help.nStatus, 0);
-        EXPECT_EQ(help.strOut.rfind(c.bJapanese ? "Kilnmoor のコマンドライン版" : "kilnmoor-cli renders", 0), 0u)
+        EXPECT_EQ(help.strOut.rfind(c.bJapanese ? text("Kilnmoor のコマンドライン版") : "kilnmoor-cli renders", 0), 0u)
             << c.strEnv;
-        // The fixed text stays; English adds its own line after it.
+        if (c.bJapanese) {
+            EXPECT_EQ(help.strOut, text(strUtf8Help)) << c.strEnv;
+        }
+        // The fixed text stays; English adds its own line after it. The file
+        // name is written as it is.
         const CRun failed = Run("render text.wav out.wav --effect wavefold", c.strEnv);
-        const std::string strFixed = "error 1002: このﾌｧｲﾙに波形ﾃﾞｰﾀはありません。\n";
+        const std::string strFixed = "error 1002: " + text("このﾌｧｲﾙに波形ﾃﾞｰﾀはありません。") + "\n";
         EXPECT_EQ(failed.strErr, strFixed + (c.bJapanese ? "" : "This file holds no waveform data.\n")
                                      + "text.wav: not a RIFF file of form WAVE\n")
             << c.strEnv;
         const CRun usage = Run("render", c.strEnv);
-        EXPECT_EQ(usage.strErr.rfind(c.bJapanese ? "kilnmoor-cli: --effect で" : "kilnmoor-cli: choose", 0), 0u)
+        EXPECT_EQ(usage.strErr.rfind(c.bJapanese ? "kilnmoor-cli: " + text("--effect で") : "kilnmoor-cli: choose", 0), 0u)
             << c.strEnv;
+        // What list shows is a name --effect takes.
+        if (c.bJapanese) {
+            EXPECT_EQ(Run("render text.wav out.wav --effect " + Quoted(text("ノイズカット")), c.strEnv).strErr, failed.strErr)
+                << c.strEnv;
+        }
     }
 }
 
@@ -270,6 +315,13 @@ TEST_F(CliTest, AFileInAnotherFormatIsNamedWithTheCommandThatConvertsIt)
         {"h.wav", wave(1, 24), 1004, "a 24-bit WAV file"},
         {"i.wav", wave(3, 32), 1004, "a WAV file of float samples"},
         {"my song.wav", wave(0xFFFE, 16), 1004, "a WAV file in the extensible format"},
+        {"j.wav", wave(2, 4), 1004, "a compressed WAV file (MS ADPCM)"},
+        {"k.wav", wave(6, 8), 1004, "a compressed WAV file (A-law)"},
+        {"l.wav", wave(7, 8), 1004, "a compressed WAV file (mu-law)"},
+        {"m.wav", wave(0x11, 4), 1004, "a compressed WAV file (IMA ADPCM)"},
+        {"n.wav", wave(0x55, 0), 1004, "a compressed WAV file (MP3)"},
+        {"o.wav", wave(0x1234, 16), 1004, "a compressed WAV file (format tag 0x1234)"},
+        {"p.wav", wave(1, 12), 1004, "a 12-bit WAV file"},
     };
     for (const Case& c : aCases) {
         WriteFile(m_dir / c.strName, c.file);
@@ -291,6 +343,45 @@ TEST_F(CliTest, AFileInAnotherFormatIsNamedWithTheCommandThatConvertsIt)
     EXPECT_FALSE(std::filesystem::exists(Out()));
 }
 
+TEST_F(CliTest, AnInconsistentHeaderIsKeptAndWarnedOf)
+{
+    // The output's format block is the source's, as it stands: a block align
+    // or byte rate that does not match is warned of, naming the field.
+    std::vector<int32_t> samples(200, 1000);
+    struct Case {
+        size_t nOffset; // in the format block
+        uint32_t nValue;
+        std::string strWarning;
+    };
+    const Case aCases[] = {
+        {12, 3, "the header's block align is 3 where its channels, bits and rate make 4"},
+        {8, 1000, "the header's byte rate is 1000 where its channels, bits and rate make 176400"},
+    };
+    for (const Case& c : aCases) {
+        Bytes format = FormatBlock(2, 44100, 16);
+        for (size_t i = 0; i < (c.nOffset == 12 ? 2u : 4u); ++i)
+            format[c.nOffset + i] = static_cast<uint8_t>(c.nValue >> (8 * i));
+        WriteFile(m_dir / "in.wav", RiffWave({Chunk("fmt ", format), Chunk("data", SampleBytes(samples, 16))}));
+        const CRun run = Run("render in.wav out.wav --effect wavefold", "LANG=C");
+        EXPECT_EQ(run.nStatus, 0);
+        EXPECT_EQ(run.strErr, "kilnmoor-cli: warning: in.wav: " + c.strWarning
+                                  + "; the output's header is the same, and other programs may refuse it.\n");
+        EXPECT_EQ(ReadFile(Out()), ReadFile(m_dir / "in.wav"));
+        EXPECT_NE(Run("render in.wav out.wav --effect wavefold").strErr.find("警告: in.wav: ヘッダーの"), std::string::npos);
+    }
+    WriteFile(m_dir / "in.wav", PcmWav(samples, 2));
+    EXPECT_EQ(Run("render in.wav out.wav --effect wavefold", "LANG=C").strErr, "");
+
+    // The path rule's own text is kept; the English line says what it means.
+    const CRun tooLong = Run("render in.wav " + std::string(128, 'a') + " --effect wavefold", "LANG=C");
+    EXPECT_EQ(tooLong.nStatus, 1);
+    EXPECT_NE(tooLong.strErr.find("（半角127文字以上のﾌｧｲﾙ名には対応していません。通常はパス名を省略する事で解決します。）\n"
+                                  "The file name is too long (names longer than 127 bytes are not supported; "
+                                  "leaving out the folder usually solves it).\n"),
+              std::string::npos)
+        << tooLong.strErr;
+}
+
 TEST_F(CliTest, ASourceIsNeverItsOwnDestinationByAnyName)
 {
     const Bytes source = PcmWav({1, 2, 3, 4, 5, 6}, 2);
@@ -304,12 +395,34 @@ TEST_F(CliTest, ASourceIsNeverItsOwnDestinationByAnyName)
         for (const char* pszEnv : {"LC_ALL=ja_JP.UTF-8", "LANG=C"}) {
             const CRun run = Run("render in.wav " + Quoted(strDest) + " --effect fuzz --p1 100", pszEnv);
             EXPECT_EQ(run.nStatus, 1) << strDest;
-            EXPECT_EQ(run.strErr, std::string("m(__)m:入力ファイルの上書きには対応していません。\n")
+            EXPECT_EQ(run.strErr, std::string("error 1008: m(__)m:入力ファイルの上書きには対応していません。\n")
                                       + (std::string(pszEnv) == "LANG=C" ? "Writing over the source file is not supported.\n" : "")
                                       + strDest + ": the same file as in.wav\n");
         }
         // The link as the source and the file as the destination too.
         EXPECT_EQ(Run("render " + Quoted(strDest) + " in.wav --effect fuzz").nStatus, 1) << strDest;
+    }
+    // Standard input and output are the files they are: read from the
+    // source, or written into it in place or at its end.
+    struct Case {
+        const char* pszArgs;
+        const char* pszDetail;
+    };
+    const Case aStandard[] = {
+        {"render - in.wav --effect wavefold < in.wav", "in.wav: the same file as stdin"},
+        {"render - sub/hard.wav --effect fuzz < in.wav", "sub/hard.wav: the same file as stdin"},
+        {"render in.wav - --effect fuzz 1<>in.wav", "stdout: the same file as in.wav"},
+        {"render in.wav - --effect fuzz >> in.wav", "stdout: the same file as in.wav"},
+        {"render - - --effect fuzz < in.wav >> link.wav", "stdout: the same file as stdin"},
+    };
+    for (const Case& c : aStandard) {
+        const CRun run = Run(c.pszArgs, "LANG=C");
+        EXPECT_EQ(run.nStatus, 1) << c.pszArgs;
+        EXPECT_EQ(run.strErr, std::string("error 1008: m(__)m:入力ファイルの上書きには対応していません。\n"
+                                          "Writing over the source file is not supported.\n")
+                                  + c.pszDetail + "\n")
+            << c.pszArgs;
+        EXPECT_EQ(ReadFile(m_dir / "in.wav"), source) << c.pszArgs;
     }
     EXPECT_EQ(ReadFile(m_dir / "in.wav"), source);
     EXPECT_TRUE(std::filesystem::is_symlink(m_dir / "link.wav"));
@@ -317,11 +430,123 @@ TEST_F(CliTest, ASourceIsNeverItsOwnDestinationByAnyName)
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(m_dir.Path()))
         ++nEntries;
     EXPECT_EQ(nEntries, 4u); // in.wav, sub, link.wav, link2.wav
+}
 
-    // Standard input is never the same file: it is read whole before the
-    // render takes the file's place.
-    ASSERT_EQ(Run("render - in.wav --effect wavefold < in.wav").nStatus, 0);
-    EXPECT_EQ(ReadFile(m_dir / "in.wav"), source);
+TEST_F(CliTest, ABatchNeverWritesOverAnotherOfItsSources)
+{
+    // An output name that is a link, or a hard link, to another source of
+    // the batch: that job is refused before any job starts, whatever order
+    // the jobs run in.
+    std::filesystem::create_directories(m_dir / "src");
+    const Bytes a = PcmWav({1, 2, 3, 4}, 2);
+    const Bytes b = PcmWav({5, 6, 7, 8}, 2);
+    for (const bool bHardLink : {false, true}) {
+        for (const char* pszJobs : {"-j 1", "-j 2"}) {
+            std::filesystem::remove_all(m_dir / "out");
+            std::filesystem::create_directories(m_dir / "out");
+            WriteFile(m_dir / "src" / "a.wav", a);
+            WriteFile(m_dir / "src" / "b.wav", b);
+            if (bHardLink)
+                std::filesystem::create_hard_link(m_dir / "src" / "b.wav", m_dir / "out" / "a.wav");
+            else
+                std::filesystem::create_symlink("../src/b.wav", m_dir / "out" / "a.wav");
+            const CRun run = Run(std::string("render --out-dir out ") + pszJobs + " --effect lofi src/a.wav src/b.wav",
+                                 "LANG=C");
+            EXPECT_EQ(run.nStatus, 1) << pszJobs;
+            EXPECT_NE(run.strOut.find("failed  src/a.wav -> out/a.wav (error 1008)\n"), std::string::npos) << run.strOut;
+            EXPECT_NE(run.strOut.find("ok      src/b.wav -> out/b.wav\n"), std::string::npos) << run.strOut;
+            EXPECT_NE(run.strErr.find("error 1008: m(__)m:入力ファイルの上書きには対応していません。\n"
+                                      "Writing over the source file is not supported.\n"
+                                      "out/a.wav: the same file as src/b.wav\n"),
+                      std::string::npos)
+                << run.strErr;
+            EXPECT_EQ(ReadFile(m_dir / "src" / "a.wav"), a);
+            EXPECT_EQ(ReadFile(m_dir / "src" / "b.wav"), b) << bHardLink << " " << pszJobs;
+        }
+    }
+}
+
+TEST_F(CliTest, ClosedStandardStreamsTakeNoFileOfTheRenders)
+{
+    // Started with standard output and error closed, a batch of two: one
+    // render has its files open, waiting for the rest of its source from a
+    // pipe, when the other fails and tells why.
+    const Bytes wave = PcmWav(Noise(100000, 3), 2);
+    WriteFile(m_dir / "head.bin", Bytes(wave.begin(), wave.begin() + 50000));
+    WriteFile(m_dir / "rest.bin", Bytes(wave.begin() + 50000, wave.end()));
+    WriteFile(m_dir / "broken.bin", Bytes(80, 'x'));
+    WriteFile(m_dir / "in.wav", wave);
+    std::filesystem::create_directories(m_dir / "src");
+    std::filesystem::create_directories(m_dir / "out");
+    for (const char* pszName : {"src/a.wav", "src/b.wav"})
+        ASSERT_EQ(mkfifo((m_dir / pszName).c_str(), 0600), 0);
+    const CRun run = RunShell("\"$CLI\" render --out-dir out -j 2 --effect lofi --p1 60 src/a.wav src/b.wav >&- 2>&- &"
+                              " exec 3> src/a.wav && cat head.bin >&3 &&"
+                              " while [ -z \"$(ls -A out)\" ]; do sleep 0.01; done &&"
+                              " cat broken.bin > src/b.wav && sleep 0.2 && cat rest.bin >&3 && exec 3>&- && wait $!",
+                              m_dir.Path());
+    EXPECT_EQ(run.nStatus, 1);
+    ASSERT_EQ(Run("render in.wav alone.wav --effect lofi --p1 60").nStatus, 0);
+    EXPECT_EQ(ReadFile(m_dir / "out" / "a.wav"), ReadFile(m_dir / "alone.wav"));
+    // Standard input closed: a render from a file reads that file.
+    ASSERT_EQ(Run("render in.wav again.wav --effect lofi --p1 60 <&-").nStatus, 0);
+    EXPECT_EQ(ReadFile(m_dir / "again.wav"), ReadFile(m_dir / "alone.wav"));
+}
+
+TEST_F(CliTest, ATerminalIsNoPlaceForTheSound)
+{
+    // As gzip does: the keyboard is no source, the screen no destination.
+    const int nMaster = posix_openpt(O_RDWR | O_NOCTTY);
+    if (nMaster < 0 || grantpt(nMaster) != 0 || unlockpt(nMaster) != 0)
+        GTEST_SKIP() << "no pseudo-terminal here";
+    const std::string strTerminal = ptsname(nMaster);
+    WriteFile(m_dir / "in.wav", PcmWav({1, 2, 3, 4}, 2));
+    struct Case {
+        std::string strArgs;
+        std::string strMessage;
+    };
+    const Case aCases[] = {
+        {"render - out.wav --effect fuzz < " + strTerminal, "kilnmoor-cli: standard input is a terminal"},
+        {"render in.wav - --effect fuzz > " + strTerminal, "kilnmoor-cli: standard output is a terminal"},
+    };
+    for (const Case& c : aCases) {
+        // The time limit ends a render that waits for the keyboard.
+        const CRun run = RunShell("LANG=C timeout 20 \"$CLI\" " + c.strArgs, m_dir.Path());
+        EXPECT_EQ(run.nStatus, 2) << c.strArgs;
+        EXPECT_EQ(run.strErr.rfind(c.strMessage, 0), 0u) << run.strErr;
+        EXPECT_NE(run.strErr.find("usage: kilnmoor-cli render"), std::string::npos) << run.strErr;
+    }
+    EXPECT_FALSE(std::filesystem::exists(Out()));
+    // Nothing reached the terminal.
+    fcntl(nMaster, F_SETFL, O_NONBLOCK);
+    char aByte[1];
+    EXPECT_LE(read(nMaster, aByte, 1), 0);
+    // A terminal for the messages is where they belong.
+    EXPECT_EQ(Run("render in.wav out.wav --effect fuzz 2> " + strTerminal).nStatus, 0);
+    close(nMaster);
+}
+
+TEST_F(CliTest, NamesWithControlCharactersAreQuotedAsLsQuotesThem)
+{
+    // A line feed would split a result line, an escape sequence would reach
+    // the terminal.
+    std::filesystem::create_directories(m_dir / "out");
+    const std::string strFeed = "new\nline.wav";
+    const std::string strEscape = "red\033[31m.wav";
+    WriteFile(m_dir / strFeed, PcmWav({1, 2, 3, 4}, 2));
+    WriteFile(m_dir / strEscape, Bytes(80, 'x'));
+    const CRun run = Run("render --out-dir out -j 1 --effect fuzz " + Quoted(strFeed) + " " + Quoted(strEscape)
+                             + " " + Quoted("gone\t.wav"),
+                         "LANG=C");
+    EXPECT_EQ(run.nStatus, 1);
+    EXPECT_EQ(run.strOut, "ok      'new'$'\\n''line.wav' -> 'out/new'$'\\n''line.wav'\n"
+                          "failed  'red'$'\\033''[31m.wav' -> 'out/red'$'\\033''[31m.wav' (error 1002)\n"
+                          "failed  'gone'$'\\t''.wav' -> 'out/gone'$'\\t''.wav' (error 1000)\n");
+    EXPECT_NE(run.strErr.find("'red'$'\\033''[31m.wav': not a RIFF file of form WAVE\n"), std::string::npos)
+        << run.strErr;
+    EXPECT_NE(run.strErr.find("'gone'$'\\t''.wav': No such file or directory\n"), std::string::npos) << run.strErr;
+    EXPECT_EQ(run.strErr.find('\033'), std::string::npos) << run.strErr;
+    EXPECT_TRUE(std::filesystem::exists(m_dir / "out" / strFeed));
 }
 
 TEST_F(CliTest, DevStdoutStaysALinkAndTheRedirectedFileGetsTheRender)
@@ -392,6 +617,11 @@ TEST_F(CliTest, ABatchRendersEveryFileAsAloneAndReportsALineEach)
     for (const std::string& strName : names)
         strSources += " src/" + strName;
     const std::string strEffect = " --effect wow --p1 80 --p2 20 --effect compressor --p1 60 --mix 70";
+    std::vector<Bytes> alone;
+    for (const std::string& strName : names) {
+        EXPECT_EQ(Run("render src/" + strName + " alone.wav" + strEffect).nStatus, 0);
+        alone.push_back(ReadFile(m_dir / "alone.wav"));
+    }
 
     for (const char* pszJobs : {"-j 1", "-j 3", "-j3", "--jobs=64", ""}) {
         std::filesystem::remove_all(m_dir / "out");
@@ -410,10 +640,8 @@ TEST_F(CliTest, ABatchRendersEveryFileAsAloneAndReportsALineEach)
                                   "src/broken.wav: not a RIFF file of form WAVE\n"),
                   std::string::npos)
             << run.strErr;
-        for (const std::string& strName : names) {
-            ASSERT_EQ(Run("render src/" + strName + " alone.wav" + strEffect).nStatus, 0);
-            EXPECT_EQ(ReadFile(m_dir / "out" / strName), ReadFile(m_dir / "alone.wav")) << strName << " " << pszJobs;
-        }
+        for (size_t nFile = 0; nFile < names.size(); ++nFile)
+            EXPECT_EQ(ReadFile(m_dir / "out" / names[nFile]), alone[nFile]) << names[nFile] << " " << pszJobs;
         EXPECT_FALSE(std::filesystem::exists(m_dir / "out" / "broken.wav"));
     }
     // A batch of good files succeeds; one whose folder is the source's own
@@ -421,6 +649,6 @@ TEST_F(CliTest, ABatchRendersEveryFileAsAloneAndReportsALineEach)
     EXPECT_EQ(Run("render --out-dir out" + strSources + " --effect fuzz").nStatus, 0);
     const CRun own = Run("render --out-dir src src/s0.wav out/s1.wav --effect fuzz", "LANG=C");
     EXPECT_EQ(own.nStatus, 1);
-    EXPECT_NE(own.strOut.find("failed  src/s0.wav -> src/s0.wav\n"), std::string::npos) << own.strOut;
+    EXPECT_NE(own.strOut.find("failed  src/s0.wav -> src/s0.wav (error 1008)\n"), std::string::npos) << own.strOut;
     EXPECT_NE(own.strOut.find("ok      out/s1.wav -> src/s1.wav\n"), std::string::npos) << own.strOut;
 }

@@ -6,7 +6,8 @@
 // gives up root; elsewhere they are skipped with the reason.
 
 #include "engine/Effect.h"
-#include "engine/FileStreams.h"
+#include "engine/PathLength.h"
+#include "engine/WaveFile.h"
 #include "engine/Texts.h"
 #include "tests/support/WavFixture.h"
 
@@ -213,6 +214,45 @@ TEST_F(DestinationTest, AFileThatCanBeWrittenButNotReplacedIsWrittenOver)
     EXPECT_EQ(ReadFile(mounted), (Bytes{'o', 'l', 'd'}));
 }
 
+TEST_F(DestinationTest, ACopyOverThatFailsPartWaySaysTheFileIsDamaged)
+{
+    // The third block of the copy fails, as a failing disk would: the file
+    // is cut where the copy stopped, nothing stays reserved beyond that, and
+    // the message says plainly what happened to it.
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    if (std::system("command -v strace >/dev/null") != 0)
+        GTEST_SKIP() << "strace is not installed";
+    const fs::path closedFolder = m_dir / "closed";
+    fs::create_directory(closedFolder);
+    fs::create_directory(m_dir / "tmp");
+    chmod(closedFolder.c_str(), 0755);
+    chmod((m_dir / "tmp").c_str(), 01777);
+    WriteFile(m_source, PcmWav(Ramp(600000), 2));
+    chmod(m_source.c_str(), 0644);
+    const fs::path dest = closedFolder / "out.wav";
+    WriteFile(dest, {'o', 'l', 'd'});
+    ASSERT_EQ(chown(dest.c_str(), NOBODY, NOBODY), 0);
+    const std::string strCommand = "cd '" + m_dir.Path().string() + "' && TMPDIR=tmp LANG=C ASAN_OPTIONS=detect_leaks=0"
+        " strace -f -qq -o /dev/null -u nobody -e trace=pwrite64 -e inject=pwrite64:error=EIO:when=3"
+        " '" KILNMOOR_CLI "' render in.wav closed/out.wav --effect wavefold --quiet 2> err.txt";
+    EXPECT_EQ(WEXITSTATUS(std::system(strCommand.c_str())), 1);
+    const Bytes err = ReadFile(m_dir / "err.txt");
+    const std::string strSize = std::to_string(44 + 600000 * 2);
+    EXPECT_NE(std::string(err.begin(), err.end())
+                  .find("closed/out.wav: Input/output error; it is damaged now: only the first 262144 of the new file's "
+                        + strSize + " bytes were written over it\n"),
+              std::string::npos)
+        << std::string(err.begin(), err.end());
+    const struct stat status = StatOf(dest);
+    EXPECT_EQ(status.st_size, 262144);
+    EXPECT_LE(status.st_blocks * 512, 262144 + 65536);
+    // Wave folding at its starting sliders passes the sound through.
+    const Bytes rendered = PcmWav(Ramp(600000), 2);
+    EXPECT_EQ(ReadFile(dest), Bytes(rendered.begin(), rendered.begin() + 262144));
+    EXPECT_TRUE(fs::is_empty(m_dir / "tmp"));
+}
+
 TEST_F(DestinationTest, APipeGetsAWholeStreamInOnePass)
 {
     const fs::path fifo = m_dir / "fifo";
@@ -235,25 +275,57 @@ TEST_F(DestinationTest, APipeGetsAWholeStreamInOnePass)
 
 TEST_F(DestinationTest, DataTooLargeForTheOutputsSizeIsRefused)
 {
-    // The data size alone decides: the file needs not be that long.
+    // The data size decides, and the file needs not be that long: but for a
+    // placeholder, which a file saved from a pipe keeps, and which stands
+    // for what the file holds when it runs past its end.
     const fs::path dest = m_dir / "out.wav";
-    WriteFile(dest, {'o', 'l', 'd'});
     struct Case {
         uint16_t nBits;
         uint32_t nSize;
+        uint64_t nFileLength; // grown to this, sparse; 0 for as written
         int32_t nResult;
     };
-    const Case aCases[] = {{16, 0xFFFFFFDAu, ERROR_OPEN_SOURCE}, {16, 0xFFFFFFDCu, ERROR_DATA_TOO_LARGE},
-                           {8, 0xFFFFFFD9u, ERROR_OPEN_SOURCE}, {8, 0xFFFFFFDBu, ERROR_DATA_TOO_LARGE},
-                           {16, 0xFFFFFFFFu, ERROR_DATA_TOO_LARGE}};
+    constexpr uint64_t OVER_4_GIB = (4ull << 30) + 4096;
+    const Case aCases[] = {{16, 0xFFFFFFDAu, 0, ERROR_OPEN_SOURCE}, {16, 0xFFFFFFDCu, 0, ERROR_DATA_TOO_LARGE},
+                           {8, 0xFFFFFFD9u, 0, ERROR_OPEN_SOURCE},  {8, 0xFFFFFFDBu, 0, ERROR_DATA_TOO_LARGE},
+                           {16, 0xFFFFFFFFu, OVER_4_GIB, ERROR_DATA_TOO_LARGE},
+                           {16, 0xFFFFFFFFu, 0, 0}, {8, STREAM_DATA_MARK, 0, 0}};
     for (const Case& c : aCases) {
+        WriteFile(dest, {'o', 'l', 'd'});
         WriteFile(m_source, RiffWave({Chunk("fmt ", FormatBlock(1, 8000, c.nBits)), Chunk("data", Bytes(10), c.nSize)}));
+        if (c.nFileLength != 0 && truncate(m_source.c_str(), static_cast<off_t>(c.nFileLength)) != 0)
+            GTEST_SKIP() << "cannot make a sparse file of 4 GiB here: " << std::strerror(errno);
         m_messages.m_messages.clear();
         EXPECT_EQ(Render(dest), c.nResult) << std::hex << c.nSize;
-        EXPECT_EQ(m_messages.m_messages.size(), 1u);
-        EXPECT_EQ(ReadFile(dest), (Bytes{'o', 'l', 'd'}));
+        EXPECT_EQ(m_messages.m_messages.size(), c.nResult == 0 ? 0u : 1u);
+        // The effect passes the bytes through.
+        const Bytes expected = c.nResult == 0 ? RiffWave({Chunk("fmt ", FormatBlock(1, 8000, c.nBits)), Chunk("data", Bytes(10))})
+                                              : Bytes{'o', 'l', 'd'};
+        EXPECT_EQ(ReadFile(dest), expected) << std::hex << c.nSize;
     }
-    EXPECT_EQ(m_effect.m_nPrepared, 2);
+    EXPECT_EQ(m_effect.m_nPrepared, 4);
+}
+
+TEST_F(DestinationTest, ANameThatFitsGetsAHiddenFileThatFits)
+{
+    // Half-width katakana: three bytes each on the disk, one each by the
+    // path rule, so names of up to 255 bytes pass it.
+    const std::string strFolder = m_dir.Path().string() + "/";
+    if (strFolder.size() + 85 > 127)
+        GTEST_SKIP() << "the temporary folder's path is too long to build the names in";
+    for (const size_t nCharacters : {81, 82, 84, 85}) {
+        std::string strName;
+        for (size_t i = 0; i < nCharacters; ++i)
+            strName += "ｱ";
+        const fs::path dest = strFolder + strName;
+        // Made, then replaced.
+        for (int nTime = 0; nTime < 2; ++nTime) {
+            EXPECT_EQ(Render(dest), 0) << strName.size() << " bytes";
+            ExpectRendered(dest);
+        }
+        fs::remove(dest);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir.Path()), fs::directory_iterator()), 1);
 }
 
 TEST(CodePageLength, CountsAsTheJapaneseCodePageDoes)
@@ -313,8 +385,13 @@ TEST_F(DestinationTest, FailuresNameTheFileAndTheReason)
         fs::path dest;
         std::string strDetail;
     };
+    WriteFile(m_dir / "old.wav", {'o', 'l', 'd'});
     const Case aCases[] = {
         {m_source, missing / "out.wav", (missing / "out.wav").string() + ": No such file or directory"},
+        // A name that ends in a slash names a folder.
+        {m_source, m_dir.Path().string() + "/new.wav/", m_dir.Path().string() + "/new.wav/: No such file or directory"},
+        {m_source, m_dir.Path().string() + "/old.wav/", m_dir.Path().string() + "/old.wav/: Not a directory"},
+        {m_source, m_dir.Path().string() + "/", m_dir.Path().string() + "/: Is a directory"},
         {missing / "in.wav", m_dir / "out.wav", (missing / "in.wav").string() + ": No such file or directory"},
         {m_dir / "nodata.wav", m_dir / "out.wav", (m_dir / "nodata.wav").string() + ": no \"data\" chunk"},
         {m_dir.Path(), m_dir / "out.wav", m_dir.Path().string() + ": Is a directory"},

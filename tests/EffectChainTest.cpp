@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string_view>
+
 using namespace kilnmoor::test;
 
 namespace {
@@ -130,9 +133,11 @@ TEST(EffectChainTest, TheDryInputIsDelayedByTheEffectsOwnDelayAndBlendedAtThePer
             const size_t nLag = CDelayInvert::DELAY * nChannels;
             for (const int32_t nPercent : {0, 1, 30, 50, 99, 100}) {
                 std::vector<int32_t> expected;
+                // An 8-bit file holds steps of 256: the blend is of those.
+                const int32_t nStep = nBits == 8 ? 256 : 1;
                 for (size_t i = 0; i < source.size(); ++i) {
                     const int32_t nDry = i < nLag ? 0 : source[i - nLag];
-                    expected.push_back(Kept(BlendDryWet(nDry, wet[i], nPercent), nBits));
+                    expected.push_back(Kept(BlendDryWet(nDry / nStep, wet[i] / nStep, nPercent) * nStep, nBits));
                 }
                 CEffectChain chain;
                 chain.Add(std::make_unique<CDelayInvert>(), {nPercent, 3, 3});
@@ -144,6 +149,70 @@ TEST(EffectChainTest, TheDryInputIsDelayedByTheEffectsOwnDelayAndBlendedAtThePer
                 for (int32_t& nSample : single)
                     nSample = Kept(nSample, nBits);
                 EXPECT_EQ(single, expected) << strCase;
+            }
+        }
+    }
+}
+
+TEST(EffectChainTest, AnEightBitFileBlendsTheStepsItHolds)
+{
+    // The effect's output is first what the file would keep of it, divided
+    // by 256 and truncated; the halfway steps then round away from zero.
+    class CConstant : public CEffect {
+    public:
+        explicit CConstant(int32_t nValue) : m_nValue(nValue) {}
+        void ProcessSample() override { m_nSample = m_nValue; }
+
+    private:
+        int32_t m_nValue;
+    };
+    struct Case {
+        int32_t nDrySteps, nWet, nPercent, nSteps;
+    };
+    const Case aCases[] = {
+        {0, -97 * 256, 50, -49},       {0, -97 * 256 - 255, 50, -49}, {0, 97 * 256 + 255, 50, 49},
+        {0, -96 * 256 - 200, 50, -48}, {-3, 100 * 256, 25, 23},        {100, -128 * 256, 50, -14},
+        {5, 127 * 256, 0, 5},
+    };
+    for (const Case& c : aCases) {
+        CEffectChain chain;
+        chain.Add(std::make_unique<CConstant>(c.nWet), {c.nPercent, 0, 0});
+        const std::vector<int32_t> source(64, c.nDrySteps * 256);
+        const std::vector<int32_t> expected(64, c.nSteps * 256);
+        EXPECT_EQ(Render(chain, source, 1, 8), expected) << c.nDrySteps << " " << c.nWet << " " << c.nPercent;
+        EXPECT_EQ(Drive(chain, source, 1, 44100, 8), expected) << c.nDrySteps << " " << c.nWet << " " << c.nPercent;
+    }
+}
+
+TEST(EffectChainTest, TheDryInputLinesUpWithTheEffectWhateverTheChannels)
+{
+    // An impulse through each effect that delays its sound, alone and at 0 %:
+    // the two start as far apart as they do in stereo, where the delays are
+    // the catalogue's, and where the effect is a plain delay they start
+    // together. Every effect keeps its state by a channel index that
+    // alternates 1, 0 whatever the channels, so its delay in samples is the
+    // same for any stream of more than one channel.
+    for (const char* pszId : {"overdrive", "lowpass", "compressor", "deesser"}) {
+        const CEffectInfo& info = EffectCatalogue()[*FindEffectById(pszId)];
+        const bool bPlainDelay = std::string_view(pszId) == "compressor" || std::string_view(pszId) == "deesser";
+        std::ptrdiff_t nStereoGap = 0;
+        for (const uint16_t nChannels : {uint16_t{2}, uint16_t{1}, uint16_t{3}, uint16_t{6}}) {
+            std::vector<int32_t> source(nChannels * size_t{12000}, 0);
+            source[nChannels * size_t{3000} + 1] = 20000;
+            const auto onset = [](const std::vector<int32_t>& samples) {
+                return std::find_if(samples.begin(), samples.end(), [](int32_t n) { return n != 0; }) - samples.begin();
+            };
+            const auto pAlone = Make(pszId, 0, 100);
+            CEffectChain dry;
+            dry.Add(Make(pszId, 0, 100), {0, info.delay.nMono, info.delay.nStereo});
+            const std::ptrdiff_t nGap = onset(Render(*pAlone, source, nChannels)) - onset(Render(dry, source, nChannels));
+            if (nChannels == 2)
+                nStereoGap = nGap;
+            if (nChannels > 2) {
+                EXPECT_EQ(nGap, nStereoGap) << pszId << ", " << nChannels << " channels";
+            }
+            if (bPlainDelay) {
+                EXPECT_EQ(nGap, 0) << pszId << ", " << nChannels << " channels";
             }
         }
     }

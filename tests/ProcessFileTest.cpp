@@ -389,16 +389,28 @@ TEST_F(ProcessFileTest, ReadOnlyFolderGivesCreateError)
     fs::permissions(folder, fs::perms::owner_all);
 }
 
-TEST_F(ProcessFileTest, RenderingOntoTheSourceKeepsItWhole)
+TEST_F(ProcessFileTest, RenderingOntoTheSourceIsRefusedByAnyName)
 {
-    // The destination replaces its path only when complete, so a source
-    // reached through another spelling is read in full first.
+    // Another spelling, a symbolic link, a hard link: the same device and
+    // inode. Nothing is rendered and the source stays as it was.
     const Bytes source = PcmWav(Ramp(5000), 2);
     WriteFile(m_pathIn, source);
-    const std::string strOtherSpelling = (m_dir.Path() / "." / "in.wav").string();
-    EXPECT_EQ(m_probe.ProcessFile(m_pathIn.string(), strOtherSpelling, m_messages), 0);
+    fs::create_symlink(m_pathIn, m_dir / "link.wav");
+    fs::create_hard_link(m_pathIn, m_dir / "hard.wav");
+    for (const fs::path& dest : {m_dir.Path() / "." / "in.wav", m_dir / "link.wav", m_dir / "hard.wav"}) {
+        m_messages.m_messages.clear();
+        m_messages.m_details.clear();
+        EXPECT_EQ(m_probe.ProcessFile(m_pathIn.string(), dest.string(), m_messages), 1008) << dest;
+        ASSERT_EQ(m_messages.m_messages.size(), 1u);
+        EXPECT_EQ(m_messages.m_messages[0].second, "m(__)m:入力ファイルの上書きには対応していません。");
+        EXPECT_EQ(m_messages.m_details[0], dest.string() + ": the same file as " + m_pathIn.string());
+        // The other way round too.
+        EXPECT_EQ(m_probe.ProcessFile(dest.string(), m_pathIn.string(), m_messages), 1008) << dest;
+    }
+    EXPECT_EQ(m_probe.m_nPrepared, 0);
     EXPECT_EQ(ReadFile(m_pathIn), source);
-    EXPECT_EQ(m_probe.m_inputs.size(), 5000u);
+    EXPECT_TRUE(fs::is_symlink(m_dir / "link.wav"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir.Path()), fs::directory_iterator()), 3);
 }
 
 TEST_F(ProcessFileTest, ProgressIsToldPerBufferAndEndsComplete)

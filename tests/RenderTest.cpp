@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sys/stat.h>
 
 using namespace kilnmoor::test;
 namespace fs = std::filesystem;
@@ -161,34 +162,48 @@ TEST(Render, ACancelledRenderWritesNothingAndSaysNothing)
     }
 }
 
-TEST(Render, TheObserverHearsOfTheTemporaryFileWhileItExists)
+TEST(Render, TheHiddenFileIsItsOwnersAloneUntilItTakesTheDestinationsPlace)
 {
-    // Looks at the folder while the render runs.
+    // Looks at the folder while the render runs: the hidden file beside the
+    // destination is there, and no one else may read it, whatever the mode
+    // the destination ends with.
     class CWatcher : public CMessageRecorder {
     public:
-        void OnTemporaryFile(const std::string& strPath) override { m_strCreated = strPath; }
-        void OnTemporaryFileGone(const std::string& strPath) override { m_strGone = strPath; }
+        explicit CWatcher(fs::path dir) : m_dir(std::move(dir)) {}
         bool OnProgress(uint64_t, uint64_t) override
         {
-            m_bSeenWhileRendering = m_bSeenWhileRendering || (!m_strCreated.empty() && fs::exists(m_strCreated));
+            for (const auto& entry : fs::directory_iterator(m_dir)) {
+                const std::string strName = entry.path().filename().string();
+                if (strName.rfind(".out.wav.", 0) != 0)
+                    continue;
+                struct stat status {};
+                EXPECT_EQ(lstat(entry.path().c_str(), &status), 0);
+                m_modes.push_back(status.st_mode & 07777);
+            }
             return true;
         }
-        std::string m_strCreated, m_strGone;
-        bool m_bSeenWhileRendering = false;
+        fs::path m_dir;
+        std::vector<mode_t> m_modes;
     };
     CTempDir dir;
     WriteFile(dir / "in.wav", PcmWav(Ramp(200000), 2));
-    for (const bool bFails : {false, true}) {
-        if (bFails)
-            WriteFile(dir / "in.wav", Bytes(10, 'x'));
+    const mode_t nMask = umask(022);
+    for (const mode_t nMode : {mode_t{0}, mode_t{0644}, mode_t{0600}, mode_t{0664}}) {
+        fs::remove(dir / "out.wav");
+        if (nMode != 0) {
+            WriteFile(dir / "out.wav", {'o', 'l', 'd'});
+            chmod((dir / "out.wav").c_str(), nMode);
+        }
         CChannelMark effect;
-        CWatcher watcher;
-        effect.ProcessFile((dir / "in.wav").string(), (dir / "out.wav").string(), watcher);
-        EXPECT_EQ(fs::path(watcher.m_strCreated).parent_path(), dir.Path());
-        EXPECT_EQ(fs::path(watcher.m_strCreated).filename().string().rfind(".out.wav.", 0), 0u)
-            << watcher.m_strCreated;
-        EXPECT_EQ(watcher.m_strGone, watcher.m_strCreated);
-        EXPECT_EQ(watcher.m_bSeenWhileRendering, !bFails);
-        EXPECT_FALSE(fs::exists(watcher.m_strCreated));
+        CWatcher watcher(dir.Path());
+        ASSERT_EQ(effect.ProcessFile((dir / "in.wav").string(), (dir / "out.wav").string(), watcher), 0);
+        EXPECT_GE(watcher.m_modes.size(), 2u) << std::oct << nMode;
+        for (const mode_t nSeen : watcher.m_modes)
+            EXPECT_EQ(nSeen, 0600u) << std::oct << nMode;
+        struct stat status {};
+        ASSERT_EQ(stat((dir / "out.wav").c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, nMode != 0 ? nMode : 0644u) << std::oct << nMode;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 2);
     }
+    umask(nMask);
 }

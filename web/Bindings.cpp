@@ -1,6 +1,7 @@
-// The browser page's way into the engine: the catalogue and the fixed texts
-// as JSON, which the page build reads once and embeds, and a render over
-// bytes that stay on the JavaScript side. The worker hands the source over a
+// The browser page's way into the engine: the catalogue, the levels and the
+// texts as JSON, which the page build reads once and embeds; a render over
+// bytes that stay on the JavaScript side; and the WAV reader, which tells the
+// player where a file's samples are. The worker hands the source over a
 // buffer at a time and collects the destination the same way, so the
 // WebAssembly heap holds the reader's and writer's buffers, not the file:
 // an hour of audio needs no more of it than a second.
@@ -8,12 +9,15 @@
 #include "catalogue/Catalogue.h"
 #include "engine/Render.h"
 #include "engine/Texts.h"
+#include "web/PageTexts.h"
 
 #include <emscripten/emscripten.h>
 
 #include <cerrno>
+#include <array>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 // The JavaScript half of each stream lives on the module object that the
@@ -27,6 +31,9 @@ EM_JS(size_t, PageSourceRead, (uint8_t * pData, size_t nSize), {
 EM_JS(void, PageSourceSkip, (double dSize), { Module.kilnmoorSource.skip(dSize); });
 
 EM_JS(void, PageSourceClose, (), { Module.kilnmoorSource.close(); });
+
+// The source's bytes: the page holds the whole file.
+EM_JS(double, PageSourceLength, (), { return Module.kilnmoorSource.size; });
 
 // Why the last read failed: 0 when none did, 1 for a file that is gone, 2
 // for one that cannot be read.
@@ -46,9 +53,18 @@ EM_JS(void, PageMessage, (uint32_t nId, const char* pszText, const char* pszDeta
 
 EM_JS(void, PageProgress, (double dDone, double dTotal), { Module.kilnmoorProgress(dDone, dTotal); });
 
+// Where the samples of the file the reader has read up to are: nUnread of the
+// bytes taken from the source are the first sample bytes.
+EM_JS(void, PageWave, (int nChannels, double dRate, int nBits, double dUnread, double dDataBytes), {
+    Module.kilnmoorWave(nChannels, dRate, nBits, dUnread, dDataBytes);
+});
+
 namespace {
 
+// The sliders' levels run from 0 (bottom) to SLIDER_RANGE (top), as the
+// command line takes them, and start where the desktop dialog puts them.
 constexpr int32_t SLIDER_RANGE = 100;
+constexpr std::array<int32_t, 3> START_LEVELS = {0, SLIDER_RANGE, SLIDER_RANGE};
 
 // Named in messages as the page names it: a chosen file by its name.
 class CPageSource final : public IByteSource {
@@ -62,6 +78,7 @@ public:
         return true;
     }
     void Close() override { PageSourceClose(); }
+    std::optional<uint64_t> Length() const override { return static_cast<uint64_t>(PageSourceLength()); }
     std::string Name() const override { return m_strName; }
     int LastError() const override
     {
@@ -126,6 +143,20 @@ void AppendJsonString(std::string& strJson, std::string_view strText)
     strJson += '"';
 }
 
+template <class TItems, class TAppend>
+void AppendJsonArray(std::string& strJson, const TItems& items, TAppend append)
+{
+    strJson += '[';
+    bool bFirst = true;
+    for (const auto& item : items) {
+        if (!bFirst)
+            strJson += ',';
+        bFirst = false;
+        append(item);
+    }
+    strJson += ']';
+}
+
 std::string CatalogueJson()
 {
     std::string strJson = "{\"about\":";
@@ -136,36 +167,49 @@ std::string CatalogueJson()
         strJson += std::to_string(nId) + "\":";
         AppendJsonString(strJson, ErrorText(nId));
     }
-    strJson += "},\"effects\":[";
-    bool bFirst = true;
-    for (const CEffectInfo& info : EffectCatalogue()) {
-        strJson += bFirst ? "{\"id\":" : ",{\"id\":";
-        bFirst = false;
+    const auto appendString = [&strJson](std::string_view strText) { AppendJsonString(strJson, strText); };
+    strJson += "},\"texts\":{\"noEffect\":";
+    AppendJsonString(strJson, TEXT_NO_EFFECT);
+    strJson += ",\"undefinedError\":";
+    AppendJsonString(strJson, TEXT_UNDEFINED_ERROR);
+    strJson += ",\"noSoundOutput\":";
+    AppendJsonString(strJson, TEXT_NO_SOUND_OUTPUT);
+    strJson += ",\"cannotPlay\":";
+    AppendJsonString(strJson, TEXT_CANNOT_PLAY);
+    strJson += ",\"levelHelpSeparator\":";
+    AppendJsonString(strJson, TEXT_LEVEL_HELP_SEPARATOR);
+    strJson += ",\"noWebAssembly\":";
+    AppendJsonString(strJson, PAGE_NO_WEBASSEMBLY);
+    strJson += ",\"systemMenu\":";
+    AppendJsonString(strJson, PAGE_SYSTEM_MENU);
+    strJson += ",\"sliderPlaces\":";
+    AppendJsonArray(strJson, PAGE_SLIDER_PLACES, appendString);
+    strJson += "},\"levels\":{\"max\":" + std::to_string(SLIDER_RANGE) + ",\"start\":";
+    AppendJsonArray(strJson, START_LEVELS, [&strJson](int32_t nLevel) { strJson += std::to_string(nLevel); });
+    strJson += "},\"effects\":";
+    AppendJsonArray(strJson, EffectCatalogue(), [&](const CEffectInfo& info) {
+        strJson += "{\"id\":";
         AppendJsonString(strJson, info.pszId);
         strJson += ",\"name\":";
         AppendJsonString(strJson, info.strName);
-        strJson += ",\"labels\":[";
-        for (size_t nSlider = 0; nSlider < info.aSliders.size(); ++nSlider) {
-            if (nSlider > 0)
-                strJson += ',';
-            AppendJsonString(strJson, info.aSliders[nSlider].strLabel);
-        }
-        strJson += "],\"reads\":[";
-        for (size_t nSlider = 0; nSlider < info.aSliders.size(); ++nSlider) {
-            if (nSlider > 0)
-                strJson += ',';
-            strJson += info.aSliders[nSlider].bRead ? "true" : "false";
-        }
-        strJson += "]}";
-    }
-    strJson += "]}";
+        strJson += ",\"labels\":";
+        AppendJsonArray(strJson, info.aSliders, [&](const CSliderInfo& slider) { appendString(slider.strLabel); });
+        strJson += ",\"help\":";
+        AppendJsonArray(strJson, info.aSliders, [&](const CSliderInfo& slider) { appendString(slider.strHelp); });
+        strJson += ",\"reads\":";
+        AppendJsonArray(strJson, info.aSliders,
+                        [&strJson](const CSliderInfo& slider) { strJson += slider.bRead ? "true" : "false"; });
+        strJson += '}';
+    });
+    strJson += '}';
     return strJson;
 }
 
 } // namespace
 
-// The catalogue and the texts the page shows itself: the About menu entry
-// and the messages of the program's errors, from 1000 on.
+// The catalogue and the texts the page shows itself: the About menu entry,
+// the messages of the program's errors from 1000 on, the dialog's messages,
+// and the sliders' range and starting levels.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* KilnmoorCatalogue()
 {
     static const std::string s_strJson = CatalogueJson();
@@ -188,6 +232,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int32_t KilnmoorRender(const char* pszSourceName
         return RENDER_UNEXPECTED;
     }
     const std::unique_ptr<CEffect> pEffect(catalogue[static_cast<size_t>(nEffect)].pfnCreate());
+    // A slider's position counts from the top.
     pEffect->SetParam1(SLIDER_RANGE - nLevel1, SLIDER_RANGE);
     pEffect->SetParam2(SLIDER_RANGE - nLevel2, SLIDER_RANGE);
     pEffect->SetParam3(SLIDER_RANGE - nLevel3, SLIDER_RANGE);
@@ -196,4 +241,22 @@ extern "C" EMSCRIPTEN_KEEPALIVE int32_t KilnmoorRender(const char* pszSourceName
     CWaveReader reader(source);
     CWaveWriter writer(sink);
     return Render(*pEffect, reader, writer, observer);
+}
+
+// Reads the worker's source, called pszSourceName in messages, up to its
+// first sample byte and tells the page its format and where its samples are
+// (PageWave). Returns 0, or the id of what is wrong with the source, which
+// has been told to the page as a message, as a render would.
+extern "C" EMSCRIPTEN_KEEPALIVE int32_t KilnmoorReadWave(const char* pszSourceName)
+{
+    CPageObserver observer;
+    CPageSource source(pszSourceName);
+    CWaveReader reader(source);
+    CFormatBlock format;
+    uint32_t nDataBytes = 0;
+    if (const uint32_t nId = reader.ReadFormat(format, nDataBytes))
+        return static_cast<int32_t>(ReportError(observer, nId, reader.Failure()));
+    PageWave(format.Channels(), format.SamplesPerSec(), format.BitsPerSample(),
+             static_cast<double>(reader.m_pEnd - reader.m_pNext), nDataBytes);
+    return 0;
 }

@@ -1,6 +1,7 @@
 // Puts the page together: web/page.html with the style, the scripts, the
-// icons and the catalogue filled in, all in one file that needs nothing else.
-// The catalogue comes from the engine module itself, run here under Node.
+// engine module, the icons and the catalogue filled in, all in one file that
+// needs nothing else. The catalogue comes from the engine module itself, run
+// here under Node.
 //
 // Usage: node assemble.js ENGINE_JS SOURCE_DIR VERSION OUT_HTML
 'use strict';
@@ -22,8 +23,18 @@ function checkScriptText(name, text) {
     return text;
 }
 
+// The page's own scripts, in this order, share one scope, which leaves only
+// window.Kilnmoor behind.
+const PAGE_SCRIPTS = ['renderer.js', 'interface.js', 'player.js', 'dialog.js'];
+
+// Text for an attribute in double quotes.
+function attribute(text) {
+    return text.replace(/&/g, '&amp;').replace(/"/g, '&quot;').replace(/</g, '&lt;');
+}
+
 async function main() {
-    const engine = await require(path.resolve(enginePath))();
+    const wasmBinary = fs.readFileSync(enginePath.replace(/\.js$/, '.wasm'));
+    const engine = await require(path.resolve(enginePath))({ wasmBinary });
     const catalogue = JSON.parse(engine.UTF8ToString(engine._KilnmoorCatalogue()));
     const iconUrl = `data:image/svg+xml;base64,${Buffer.from(read('resources', 'kilnmoor.svg')).toString('base64')}`;
     const parts = {
@@ -34,9 +45,15 @@ async function main() {
         'stop.svg': read('resources', 'stop.svg').trim(),
         // JSON in a script element: "<" is written as an escape.
         catalogue: JSON.stringify(catalogue).replace(/</g, '\\u003c'),
+        'system-menu': attribute(catalogue.texts.systemMenu),
+        'engine.wasm': wasmBinary.toString('base64'),
         engine: checkScriptText('the engine', fs.readFileSync(enginePath, 'utf8')),
         'worker.js': checkScriptText('worker.js', read('web', 'worker.js')),
-        'page.js': checkScriptText('page.js', read('web', 'page.js')),
+        'page-scripts': [
+            "(() => {\n'use strict';",
+            ...PAGE_SCRIPTS.map((name) => checkScriptText(name, read('web', name))),
+            '})();',
+        ].join('\n'),
     };
     const html = read('web', 'page.html').replace(/\{\{([\w.-]+)\}\}/g, (marker, name) => {
         if (!(name in parts)) {

@@ -25,6 +25,7 @@
 #include <cmath>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kilnmoor::apptest;
 
@@ -326,6 +327,33 @@ private Q_SLOTS:
         }
     }
 
+    // Each slider's tool tip: its level as the command line takes it, and
+    // the catalogue's help line, following the slider and the effect.
+    void SliderToolTips()
+    {
+        auto pDlg = MakeDialog(EffectCatalogue());
+        QVERIFY(pDlg);
+        CTestDlg& dlg = *pDlg;
+        const auto tip = [](int nLevel, std::string_view strHelp) {
+            QString strTip = QString::number(nLevel);
+            if (!strHelp.empty())
+                strTip += QString::fromUtf8(TEXT_LEVEL_HELP_SEPARATOR)
+                    + QString::fromUtf8(strHelp.data(), static_cast<qsizetype>(strHelp.size()));
+            return strTip;
+        };
+        const CEffectInfo& overdrive = EffectCatalogue()[0];
+        QCOMPARE(dlg.m_sliderParam1->toolTip(), tip(0, overdrive.aSliders[0].strHelp));
+        QCOMPARE(dlg.m_sliderParam2->toolTip(), tip(100, overdrive.aSliders[1].strHelp));
+        QCOMPARE(dlg.m_sliderParam3->toolTip(), QStringLiteral("100"));
+        dlg.m_sliderParam1->SetPos(20);
+        QCOMPARE(dlg.m_sliderParam1->toolTip(), tip(80, overdrive.aSliders[0].strHelp));
+        dlg.m_comboEffect->setCurrentIndex(7);
+        Q_EMIT dlg.m_comboEffect->activated(7);
+        const CEffectInfo& wow = EffectCatalogue()[7];
+        QCOMPARE(dlg.m_sliderParam1->toolTip(), tip(80, wow.aSliders[0].strHelp));
+        QCOMPARE(dlg.m_sliderParam3->toolTip(), tip(100, wow.aSliders[2].strHelp));
+    }
+
     void SelectingAnEffectSetsTheLabels()
     {
         auto pDlg = MakeDialog(EffectCatalogue());
@@ -462,15 +490,18 @@ private Q_SLOTS:
         const QString strSource = dlg.m_strPath;
         const QByteArray original = ReadBytes(strSource);
         QVERIFY(QFile::link(strSource, Path(QStringLiteral("link.wav"))));
+        QCOMPARE(link(QFile::encodeName(strSource).constData(), QFile::encodeName(Path(QStringLiteral("hard.wav"))).constData()),
+                 0);
         const QString strOld = QDir::currentPath();
         QVERIFY(QDir::setCurrent(m_dir.path()));
 
         const QStringList astrSameFile = {strSource, Path(QStringLiteral("./demo.wav")), Path(QStringLiteral("link.wav")),
-                                          QStringLiteral("demo.wav")};
+                                          QStringLiteral("demo.wav"), Path(QStringLiteral("hard.wav"))};
         for (const QString& strTarget : astrSameFile) {
             dlg.m_astrSaveAnswers = {strTarget};
             dlg.m_buttonSave->click();
             QCOMPARE(watcher.m_boxes.back().strText, MSG_NO_OVERWRITE);
+            QCOMPARE(watcher.m_boxes.back().strDetail, QString());
         }
         QCOMPARE(watcher.m_boxes.size(), size_t(astrSameFile.size()));
         QCOMPARE(ReadBytes(strSource), original);

@@ -8,10 +8,13 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <utility>
 #include <unistd.h>
 
 using namespace kilnmoor::apptest;
@@ -119,8 +122,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("nSignal");
         QTest::addColumn<bool>("bEnds");
-        for (const int nSignal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2})
+        for (const int nSignal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU,
+                                  SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSYS})
             QTest::addRow("%s", sigabbrev_np(nSignal)) << nSignal << true;
+        QTest::addRow("RTMIN") << SIGRTMIN << true;
+        QTest::addRow("RTMAX") << SIGRTMAX << true;
         for (const int nSignal : {SIGWINCH, SIGCONT, SIGCHLD, SIGURG})
             QTest::addRow("%s", sigabbrev_np(nSignal)) << nSignal << false;
     }
@@ -191,6 +197,45 @@ private Q_SLOTS:
         QCOMPARE(Entries(targetDir.path()), astrBefore);
         QCOMPARE(ReadBytes(strTarget), QByteArrayLiteral("previous contents"));
         QCOMPARE(Entries(tempDir.path(), QStringLiteral("~kw*")), QStringList());
+    }
+
+    // Saving over a file the user may write but not replace (here, in a
+    // folder of root's) copies the render over it; a signal that comes once
+    // the copy has begun ends the program only when the copy is complete.
+    void ACopyOverIsCompletedBeforeASignalEndsTheProgram()
+    {
+        if (geteuid() != 0)
+            QSKIP("needs root to act as another user");
+        if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+            QSKIP("strace is not installed");
+        QTemporaryDir dir;
+        const QString strClosed = dir.filePath(QStringLiteral("closed"));
+        const QString strTemp = dir.filePath(QStringLiteral("tmp"));
+        QVERIFY(QDir().mkdir(strClosed) && QDir().mkdir(strTemp));
+        for (const auto& [strPath, nMode] : {std::pair{dir.path(), 0755}, {strClosed, 0755}, {strTemp, 01777}})
+            QCOMPARE(chmod(QFile::encodeName(strPath).constData(), static_cast<mode_t>(nMode)), 0);
+        const QString strSource = dir.filePath(QStringLiteral("demo.wav"));
+        QVERIFY(QFile::copy(QStringLiteral(KILNMOOR_SOURCE_DIR "/examples/demo.wav"), strSource));
+        QCOMPARE(chmod(QFile::encodeName(strSource).constData(), 0644), 0);
+        const QString strTarget = strClosed + QStringLiteral("/saved.wav");
+        WriteBytes(strTarget, QByteArray(300000, 'o'));
+        QCOMPARE(chown(QFile::encodeName(strTarget).constData(), 65534, 65534), 0);
+
+        QProcess program;
+        QProcessEnvironment environment = ProgramEnvironment(strTemp);
+        environment.insert(QStringLiteral("HOME"), strTemp);
+        program.setProcessEnvironment(environment);
+        StartPlainly(program, QStringLiteral("strace"),
+                     {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                      QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("-e"), QStringLiteral("trace=pwrite64"),
+                      QStringLiteral("-e"), QStringLiteral("inject=pwrite64:signal=INT:when=2"),
+                      QStringLiteral(KILNMOOR_SIGNAL_HELPER), strSource, strTarget, QStringLiteral("--no-hold")});
+        QVERIFY(program.waitForFinished(START_TIMEOUT_MS * 2));
+        QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(program.exitCode(), SIGINT);
+        // The stand-ins pass every sample through.
+        QCOMPARE(ReadBytes(strTarget), ReadBytes(strSource));
+        QCOMPARE(Entries(strTemp, QStringLiteral(".saved*")), QStringList());
     }
 
     // kilnmoor-screenshot writes a picture of the whole window.

@@ -3,7 +3,7 @@
 // written. Renders are held at a sample by the gated stand-in effects, so
 // that the test sees the dialog while they run.
 
-#include "app/SignalCleanup.h"
+#include "engine/SignalCleanup.h"
 #include "app/SliderCtrl.h"
 #include "engine/Texts.h"
 #include "tests/app/AppTestSupport.h"
@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -123,6 +124,10 @@ private Q_SLOTS:
             dlg.update();
             QTRY_VERIFY(paints.m_nPaints > nPaints);
             QCOMPARE(ReadBytes(strTarget), before);
+            // The render's hidden file beside the target is the user's alone.
+            const QStringList astrHidden = Files().filter(QRegularExpression(QStringLiteral("^\\.saved\\.wav\\.")));
+            QCOMPARE(astrHidden.size(), 1);
+            QCOMPARE(FileMode(Path(astrHidden[0])), 0600);
             bSeen = true;
         });
         dlg.m_astrSaveAnswers = {strTarget};

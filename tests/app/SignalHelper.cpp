@@ -1,9 +1,11 @@
 // For ProgramTest: the desktop program set up as kilnmoor sets itself up,
 // saving FILE into TARGET through effects that stop at their first sample and
 // wait there, so that the test can signal the program in the middle of a
-// render. Usage: SignalHelper FILE TARGET
+// render; with --no-hold, through effects that pass every sample on at once,
+// for a test that signals it at a later step of the save.
+// Usage: SignalHelper FILE TARGET [--no-hold]
 
-#include "app/SignalCleanup.h"
+#include "engine/SignalCleanup.h"
 #include "tests/app/AppTestSupport.h"
 
 #include <QPushButton>
@@ -16,13 +18,15 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const QStringList astrArguments = QApplication::arguments();
-    if (astrArguments.size() != 3) {
-        std::fprintf(stderr, "usage: SignalHelper FILE TARGET\n");
+    const bool bHold = astrArguments.size() == 3;
+    if (!bHold && (astrArguments.size() != 4 || astrArguments[3] != QStringLiteral("--no-hold"))) {
+        std::fprintf(stderr, "usage: SignalHelper FILE TARGET [--no-hold]\n");
         return 2;
     }
     RemoveTemporaryFilesOnSignals();
     SetUpApplication(app);
-    g_gate.Close(0);
+    if (bHold)
+        g_gate.Close(0);
     CTestDlg dlg(nullptr, GatedCatalogue());
     dlg.OnDropFiles({astrArguments[1]});
     dlg.show();

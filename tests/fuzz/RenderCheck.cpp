@@ -94,9 +94,13 @@ CExpected Predict(const uint8_t* pData, size_t nSize)
     if (Load16(pFormat) != 1 || (nBits != 8 && nBits != 16))
         return fail(ERROR_UNSUPPORTED_FORMAT);
 
-    const std::optional<uint32_t> nDataSize = find("data");
+    std::optional<uint32_t> nDataSize = find("data");
     if (!nDataSize)
         return fail(ERROR_CREATE_DEST);
+    // A placeholder for "up to the end", as a file saved from a pipe keeps,
+    // gives what the file holds where it runs past the end.
+    if ((*nDataSize == 0xFFFFFFFFu || *nDataSize == 0x7FFFF000u) && nPos + *nDataSize > nSize)
+        nDataSize = static_cast<uint32_t>(nSize - nPos);
     // The destination's RIFF size must fit in its 32 bits.
     expected.nDataOut = nBits == 8 ? *nDataSize : *nDataSize & ~1u;
     const uint32_t nPad = expected.nDataOut & 1;

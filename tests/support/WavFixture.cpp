@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
 #include <random>
 
 namespace kilnmoor::test {
@@ -98,8 +97,14 @@ std::vector<int32_t> SamplesOf(const Bytes& wav)
 
 Bytes ReadFile(const std::filesystem::path& path)
 {
+    // In large reads: a character at a time through a stream buffer costs
+    // more than a render under the sanitizers. The file may be a pipe.
     std::ifstream file(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    Bytes bytes;
+    char aBuffer[1 << 16];
+    while (file.read(aBuffer, sizeof aBuffer) || file.gcount() > 0)
+        bytes.insert(bytes.end(), aBuffer, aBuffer + file.gcount());
+    return bytes;
 }
 
 void WriteFile(const std::filesystem::path& path, const Bytes& bytes)

@@ -1,0 +1,45 @@
+#pragma once
+
+// The render of one file into another, as every host starts it: the path
+// rule (PathLength.h), the refusal to write over the source (SameFile.h),
+// the source opened, the destination made as FileStreams.h describes, then
+// the render. CEffect::ProcessFile is this with plain paths.
+
+#include "engine/Effect.h"
+#include "engine/RenderObserver.h"
+#include "engine/WaveFile.h"
+
+#include <cstdint>
+#include <string>
+
+// What a host may add to a file render: the command line reads along with
+// the source to tell what a file that is not a WAV file we read really is,
+// and takes what it tells of a render from the reader and the writer.
+class IFileRenderHook {
+public:
+    virtual ~IFileRenderHook() = default;
+
+    // The source the render reads: this one, or one that reads it for the hook.
+    virtual IByteSource& Source(IByteSource& source) { return source; }
+
+    // The render has ended with nResult; the reader and the writer are as it
+    // left them. Not called when the source or the destination could not
+    // be had at all.
+    virtual void Ended(int32_t /*nResult*/, const CWaveReader& /*reader*/, const CWaveWriter& /*writer*/) {}
+};
+
+struct CFileRenderOptions {
+    // "-" names standard input as the source and standard output as the
+    // destination; otherwise it is a file of that name. Either way a
+    // standard stream that is a regular file counts as that file for the
+    // same-file rule.
+    bool bStandardStreams = false;
+    IFileRenderHook* pHook = nullptr;
+};
+
+// Renders strSource through effect into strDest; every failure is told to
+// observer, which also names the files. Returns 0, the error id of the
+// failure (ERROR_SAME_FILE for a destination that is the source),
+// RENDER_UNEXPECTED or RENDER_CANCELLED (Render.h).
+int32_t RenderFile(CEffect& effect, const std::string& strSource, const std::string& strDest,
+                   IRenderObserver& observer, const CFileRenderOptions& options = {});

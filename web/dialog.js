@@ -1,0 +1,455 @@
+// The desktop program's effect dialog in the page: its controls, states and
+// messages, with renders and playback's samples in a worker (worker.js) and
+// the sound through Web Audio (player.js). Files are read from the user's
+// disk into this page and downloads are made from it: nothing is sent
+// anywhere.
+
+(() => {
+    // A render of a source this large takes long enough to want a progress bar.
+    const PROGRESS_MIN_BYTES = 16 * 1024 * 1024;
+    // How long a download's address lives; the browser reads the file from
+    // it once the download has started.
+    const DOWNLOAD_URL_MS = 60000;
+    // The room left on each side of the dialog in a narrow window, in pixels.
+    const WINDOW_MARGIN = 4;
+
+    const $ = (id) => document.getElementById(id);
+    const controls = {
+        file: $('file'),
+        path: $('path'),
+        effect: $('effect'),
+        p1: $('p1'),
+        p2: $('p2'),
+        p3: $('p3'),
+        bypass: $('bypass'),
+        play: $('play'),
+        stop: $('stop'),
+        save: $('save'),
+    };
+    const sliders = [controls.p1, controls.p2, controls.p3];
+    const labels = [$('label1'), $('label2'), $('label3')];
+    const fileButton = $('file-button');
+    const progress = $('progress');
+    const messageBox = $('message');
+    const aboutBox = $('about');
+    const menu = $('menu');
+    const menuAbout = $('menu-about');
+    const systemMenu = $('system-menu');
+
+    // What can be pressed in each state of the dialog.
+    const WORKING_GROUP = ['effect', 'p1', 'p2', 'p3', 'bypass', 'play', 'save'];
+    const STATES = {
+        noFile: ['file', 'path', 'effect', 'bypass'],
+        idle: ['file', 'path', ...WORKING_GROUP],
+        // The page takes no input while it renders, as the desktop dialog.
+        rendering: [],
+        playing: ['stop'],
+        // A file dropped while a preview plays: the preview goes on, and the
+        // new file can be worked on; ▶ stops the preview first.
+        playingNewFile: [...WORKING_GROUP, 'stop'],
+    };
+
+    const worker = new EngineWorker();
+    const player = new Player();
+    let state = 'noFile';
+    let sourceFile = null;
+    // Its size when it was chosen: a file changed or gone since is told apart.
+    let sourceSize = 0;
+    // Counts the files chosen: a render is known by its file's number, the
+    // effect and the levels, so that ▶ again with nothing changed plays it
+    // without rendering it again.
+    let fileNumber = 0;
+    // The effect whose labels and help the sliders show.
+    let shownEffect = 0;
+    let messages = Promise.resolve();
+
+    // Enters a state: every control enabled as the table says, and the
+    // focus moved to focusOn, if given.
+    function applyState(next, focusOn = null) {
+        state = next;
+        const enabled = new Set(STATES[next]);
+        for (const [name, control] of Object.entries(controls)) {
+            control.disabled = !enabled.has(name);
+        }
+        // The file button is a label around the file input.
+        fileButton.classList.toggle('disabled', controls.file.disabled);
+        if (next !== 'rendering') {
+            progress.hidden = true;
+        }
+        focusOn?.focus();
+    }
+
+    // The state after a render or a message: playing goes on where it did.
+    function settledState() {
+        return player.isOpen ? 'playingNewFile' : 'idle';
+    }
+
+    // Message boxes, one after the other, each with its text and below it
+    // the detail, if any; the promise settles when the last one given so far
+    // has been closed.
+    function showMessage(text, detail = '') {
+        messages = messages.then(
+            () =>
+                new Promise((resolve) => {
+                    $('message-text').textContent = text;
+                    $('message-detail').textContent = detail;
+                    messageBox.addEventListener('close', resolve, { once: true });
+                    messageBox.showModal();
+                }),
+        );
+        return messages;
+    }
+
+    function showMessages(list) {
+        list.forEach(({ text, detail }) => showMessage(text, detail));
+        return messages;
+    }
+
+    function modalOpen() {
+        return messageBox.open || aboutBox.open;
+    }
+
+    function levelOf(slider) {
+        return Number(slider.value);
+    }
+
+    // Each slider says its level, as the command line takes it, and what
+    // moving it does.
+    function setSliderTip(index) {
+        const help = catalogue.effects[shownEffect].help[index];
+        const level = String(levelOf(sliders[index]));
+        sliders[index].title = help === '' ? level : `${level}${texts.levelHelpSeparator}${help}`;
+    }
+
+    function setLabels(position) {
+        shownEffect = position;
+        catalogue.effects[position].labels.forEach((label, index) => {
+            labels[index].value = label;
+            sliders[index].setAttribute('aria-label', label || texts.sliderPlaces[index]);
+            setSliderTip(index);
+        });
+    }
+
+    // The position of the selected effect, or -1 with the desktop's message.
+    function selectedEffect() {
+        const option = controls.effect.selectedOptions[0];
+        const position = option === undefined ? -1 : Number(option.value);
+        if (catalogue.effects[position] === undefined) {
+            showMessage(texts.noEffect);
+            return -1;
+        }
+        return position;
+    }
+
+    function bypassed() {
+        return controls.bypass.getAttribute('aria-pressed') === 'true';
+    }
+
+    // Asks the worker for the file ready to play (effect null: as it is) or
+    // as a Blob to save, rendering it unless the last render is the same,
+    // with the progress bar up for a long render.
+    function prepare(effect, save) {
+        const levels = sliders.map(levelOf);
+        progress.value = 0;
+        progress.hidden = effect === null || sourceSize < PROGRESS_MIN_BYTES;
+        return worker.request(
+            { kind: 'prepare', file: sourceFile, size: sourceSize, effect, levels, key: `${fileNumber} ${effect} ${levels}`, save },
+            {
+                onProgress: (done, total) => {
+                    progress.value = total > 0 ? done / total : 1;
+                },
+            },
+        );
+    }
+
+    function fetchSamples(from, frames) {
+        return worker.request({ kind: 'samples', from, frames }).then((answer) => answer.channels ?? []);
+    }
+
+    // The end of playback, by itself or by ■: back to idle. An end that
+    // comes while a render runs is seen when the render is over.
+    function playbackEnded(reason) {
+        if (state !== 'rendering') {
+            applyState('idle', controls.play);
+        }
+        if (reason === 'noOutput') {
+            showMessage(texts.noSoundOutput);
+        }
+    }
+
+    function stopPlayback() {
+        player.close();
+        applyState('idle', controls.play);
+    }
+
+    // A file the engine cannot read as it is, played through the browser's
+    // own decoders, which know other kinds; the reason stays the engine's
+    // when they do not either. Returns the messages to show.
+    async function playDecoded(answer) {
+        let buffer;
+        try {
+            buffer = await player.decode(await sourceFile.arrayBuffer());
+        } catch {
+            const told = failureMessages(answer);
+            const reason = told[told.length - 1]?.detail || `${sourceFile.name}: ${texts.undefinedError}`;
+            return [{ text: texts.cannotPlay, detail: reason }];
+        }
+        await player.playDecoded(buffer, playbackEnded);
+        return [];
+    }
+
+    // ▶: the file rendered through the selected effect, or with BYPASS the
+    // file as it is. Returns the messages to show when it does not play.
+    async function startPlayback() {
+        const effect = bypassed() ? null : selectedEffect();
+        if (effect !== null && effect < 0) {
+            return [];
+        }
+        // Before a render, which may take a while: is there anything to play to?
+        if (!(await player.outputReady())) {
+            return [{ text: texts.noSoundOutput, detail: '' }];
+        }
+        const answer = await prepare(effect, false);
+        if (effect === null && (answer.unreadable || answer.engineFailed !== undefined)) {
+            return playDecoded(answer);
+        }
+        if (answer.result !== 0) {
+            return failureMessages(answer);
+        }
+        try {
+            await player.play(answer.wave, fetchSamples, playbackEnded);
+        } catch (error) {
+            return [{ text: texts.cannotPlay, detail: `${sourceFile.name}: ${error?.message ?? error}` }];
+        }
+        return [];
+    }
+
+    // The dialog takes no input while task runs; then it goes to the state
+    // the task leaves, the focus where it was, and shows the task's messages.
+    async function whileRendering(task) {
+        const focused = document.activeElement;
+        applyState('rendering');
+        let told = [];
+        try {
+            told = await task();
+        } finally {
+            if (state === 'rendering') {
+                applyState(settledState(), focused);
+            }
+            showMessages(told);
+        }
+    }
+
+    function onPlay() {
+        player.wake();
+        // ▶ after a file was dropped during playback: what plays stops
+        // first, so that two never sound at once.
+        player.close();
+        return whileRendering(async () => {
+            const told = await startPlayback();
+            if (player.isOpen) {
+                applyState('playing', controls.stop);
+            }
+            return told;
+        });
+    }
+
+    // The source's name with the effect's id added: take2.wav becomes
+    // take2-wow.wav.
+    function saveName(sourceName, effectId) {
+        const dot = sourceName.lastIndexOf('.');
+        return `${dot > 0 ? sourceName.slice(0, dot) : sourceName}-${effectId}.wav`;
+    }
+
+    function download(blob, name) {
+        const url = URL.createObjectURL(blob);
+        const link = document.createElement('a');
+        link.href = url;
+        link.download = name;
+        link.hidden = true;
+        document.body.append(link);
+        link.click();
+        link.remove();
+        setTimeout(() => URL.revokeObjectURL(url), DOWNLOAD_URL_MS);
+    }
+
+    // 保存...: always the rendered file, whatever BYPASS says. The progress
+    // bar stays up until the download has been handed to the browser.
+    function onSave() {
+        const effect = selectedEffect();
+        if (effect < 0) {
+            return Promise.resolve();
+        }
+        return whileRendering(async () => {
+            const answer = await prepare(effect, true);
+            if (answer.result !== 0) {
+                return failureMessages(answer);
+            }
+            download(answer.blob, saveName(sourceFile.name, catalogue.effects[effect].id));
+            return [];
+        });
+    }
+
+    function chooseFile(file) {
+        sourceFile = file;
+        sourceSize = file.size;
+        fileNumber += 1;
+        controls.path.value = file.name;
+        applyState(player.isOpen ? 'playingNewFile' : 'idle', controls.play);
+    }
+
+    function openMenu(x, y) {
+        menu.style.left = `${x}px`;
+        menu.style.top = `${y}px`;
+        menu.hidden = false;
+        menuAbout.focus();
+    }
+
+    function closeMenu() {
+        if (!menu.hidden) {
+            menu.hidden = true;
+            if (menu.contains(document.activeElement)) {
+                systemMenu.focus();
+            }
+        }
+    }
+
+    // A window narrower than the dialog shows it smaller, where the browser
+    // can; elsewhere the page scrolls to it (page.css).
+    function fitWindow() {
+        const dialog = $('window');
+        dialog.style.zoom = '';
+        const scale = (document.documentElement.clientWidth - 2 * WINDOW_MARGIN) / dialog.offsetWidth;
+        if (scale < 1) {
+            dialog.style.zoom = String(scale);
+        }
+    }
+
+    // Whether the browser lays a slider out upright by its writing mode: an
+    // upright one with no size of its own is taller than wide. Browsers
+    // from before that (Chrome before 124, Safari before 17.4) take the older
+    // WebKit appearance instead.
+    function uprightSliders() {
+        const probe = document.createElement('input');
+        probe.type = 'range';
+        probe.style.cssText = 'writing-mode: vertical-lr; position: absolute; visibility: hidden';
+        document.body.append(probe);
+        const upright = probe.offsetHeight > probe.offsetWidth;
+        probe.remove();
+        return upright;
+    }
+
+    function initDialog() {
+        if (!uprightSliders()) {
+            sliders.forEach((slider) => slider.style.setProperty('-webkit-appearance', 'slider-vertical'));
+        }
+        catalogue.effects.forEach(({ name }, position) => controls.effect.add(new Option(name, String(position))));
+        controls.effect.selectedIndex = 0;
+        sliders.forEach((slider, index) => {
+            slider.max = String(LEVELS.max);
+            slider.value = String(LEVELS.start[index]);
+            slider.addEventListener('input', () => setSliderTip(index));
+        });
+        setLabels(0);
+        applyState('noFile');
+
+        // The About entry's text marks its access key with an ampersand.
+        const [before, after = ''] = catalogue.about.split('&');
+        const key = document.createElement('u');
+        key.textContent = after.charAt(0);
+        menuAbout.replaceChildren(before, key, after.slice(1));
+        menuAbout.accessKey = after.charAt(0).toLowerCase();
+
+        controls.file.addEventListener('change', () => {
+            // A cancelled choice changes nothing.
+            if (controls.file.files.length === 1) {
+                chooseFile(controls.file.files[0]);
+            }
+        });
+        controls.effect.addEventListener('change', () => {
+            const position = selectedEffect();
+            if (position >= 0) {
+                setLabels(position);
+            }
+        });
+        controls.bypass.addEventListener('click', () => {
+            controls.bypass.setAttribute('aria-pressed', String(!bypassed()));
+        });
+        controls.play.addEventListener('click', onPlay);
+        controls.stop.addEventListener('click', stopPlayback);
+        controls.save.addEventListener('click', onSave);
+
+        // A single file dropped anywhere on the page is the file to use; a
+        // drop of anything else is ignored, and never opens the file in
+        // place of the page.
+        const singleFile = (transfer) =>
+            transfer.items.length === 1 && transfer.items[0].kind === 'file' && state !== 'rendering' && !modalOpen();
+        document.addEventListener('dragover', (event) => {
+            if (event.dataTransfer.types.includes('Files')) {
+                event.preventDefault();
+                event.dataTransfer.dropEffect = singleFile(event.dataTransfer) ? 'copy' : 'none';
+            }
+        });
+        document.addEventListener('drop', (event) => {
+            event.preventDefault();
+            if (singleFile(event.dataTransfer) && event.dataTransfer.files.length === 1) {
+                // The chooser forgets its own choice, so that choosing that
+                // file again counts as a change.
+                controls.file.value = '';
+                chooseFile(event.dataTransfer.files[0]);
+            }
+        });
+
+        // The version box, from the caption's menu or a right click on the
+        // window's background.
+        systemMenu.addEventListener('click', () => {
+            const box = systemMenu.getBoundingClientRect();
+            openMenu(box.left, box.bottom);
+        });
+        $('window').addEventListener('contextmenu', (event) => {
+            if (event.target.closest('input, select, button, label') === null) {
+                event.preventDefault();
+                openMenu(event.clientX, event.clientY);
+            }
+        });
+        menuAbout.addEventListener('click', () => {
+            closeMenu();
+            aboutBox.showModal();
+        });
+        menu.addEventListener('keydown', (event) => {
+            if (event.key === 'Escape') {
+                closeMenu();
+            }
+        });
+        document.addEventListener('pointerdown', (event) => {
+            if (!menu.hidden && !menu.contains(event.target)) {
+                closeMenu();
+            }
+        });
+        menu.addEventListener('focusout', (event) => {
+            if (!menu.contains(event.relatedTarget)) {
+                closeMenu();
+            }
+        });
+
+        fitWindow();
+        window.addEventListener('resize', fitWindow);
+
+        // The sound output is started at the user's first touch of the page,
+        // 「ファイル...」 say, so that ▶ finds it ready: a browser's first
+        // output can take a second or more to open, in which Chromium holds
+        // the page and Firefox starts its sound service.
+        const warmUp = () => {
+            document.removeEventListener('pointerdown', warmUp, true);
+            document.removeEventListener('keydown', warmUp, true);
+            player.wake();
+        };
+        document.addEventListener('pointerdown', warmUp, true);
+        document.addEventListener('keydown', warmUp, true);
+
+        // The engine is made ready while the user picks a file.
+        worker.start();
+    }
+
+    initDialog();
+})();
