@@ -5,6 +5,7 @@
 // objects for its whole life and starts every render.
 
 #include "engine/SignalCleanup.h"
+#include "app/EffectArray.h"
 #include "app/WavePlayer.h"
 #include "catalogue/Catalogue.h"
 

@@ -1,9 +1,10 @@
 // Cost of each effect's render loop, in nanoseconds per sample: the first
 // phrase of the song (20 seconds of 16-bit stereo: chords, hits, a quiet tail
 // and silence) through the effect's ProcessBlock, in runs as long as a file
-// render hands it, at the command line's default slider positions. That is
+// render hands it, with the sliders where every host starts them. That is
 // the path every render takes, the per-sample step inlined into the block
-// loop, without reading or writing a file.
+// loop, without reading or writing a file. Each round starts the stream
+// (StartStream) and finishes it, as a render does.
 
 #include "catalogue/Catalogue.h"
 #include "engine/SampleLoop.h"
@@ -23,6 +24,8 @@ constexpr size_t FRAMES = CSong::SAMPLE_RATE * 20;
 constexpr size_t CHANNELS = 2;
 // Samples per ProcessBlock call: what the file render's 128 KiB buffers hold.
 constexpr size_t RUN_SAMPLES = 64 * 1024;
+constexpr CStreamFormat FORMAT = {static_cast<int32_t>(CSong::SAMPLE_RATE), 16, static_cast<int32_t>(CHANNELS),
+                                  static_cast<int32_t>(FRAMES)};
 
 // The song's first phrase as the bytes of a 16-bit WAV file's data.
 const std::vector<uint8_t>& SourceBytes()
@@ -40,23 +43,14 @@ const std::vector<uint8_t>& SourceBytes()
 
 void BM_RenderLoop(benchmark::State& state, size_t nPosition)
 {
-    const std::unique_ptr<CEffect> pEffect(EffectCatalogue()[nPosition].pfnCreate());
+    const std::unique_ptr<CEffect> pEffect = EffectCatalogue()[nPosition].pfnCreate();
     CEffect& effect = *pEffect;
-    effect.SetParam1(100, 100);
-    effect.SetParam2(0, 100);
-    effect.SetParam3(0, 100);
-    effect.m_nSampleRate = CSong::SAMPLE_RATE;
-    effect.m_nBits = 16;
-    effect.m_nChannels = CHANNELS;
-    effect.m_nFrames = static_cast<int32_t>(FRAMES);
+    SetLevels(effect, START_LEVELS[0], START_LEVELS[1], START_LEVELS[2]);
     const std::vector<uint8_t>& source = SourceBytes();
     std::vector<uint8_t> dest(source.size());
     const size_t nSamples = source.size() / 2;
     for (auto _ : state) {
-        effect.Prepare();
-        effect.Update();
-        effect.Reset();
-        effect.m_nChannel = 0;
+        StartStream(effect, FORMAT);
         for (size_t nDone = 0; nDone < nSamples; nDone += RUN_SAMPLES) {
             const size_t nRun = std::min(RUN_SAMPLES, nSamples - nDone);
             effect.ProcessBlock({source.data() + 2 * nDone, dest.data() + 2 * nDone, nRun, ESampleFormat::Signed16});

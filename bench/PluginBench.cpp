@@ -162,9 +162,7 @@ int main(int argc, char** argv)
 
             // At the levels the plug-ins start with, the command line's defaults.
             const std::unique_ptr<CEffect> pEffect(info.pfnCreate());
-            pEffect->SetParam1(100, 100);
-            pEffect->SetParam2(0, 100);
-            pEffect->SetParam3(0, 100);
+            SetLevels(*pEffect, START_LEVELS[0], START_LEVELS[1], START_LEVELS[2]);
             const LV2_Descriptor* pLv2 = pfnLv2(nPlugin);
             LV2_Handle pLv2Instance = pLv2->instantiate(pLv2, SAMPLE_RATE, "", nullptr);
             const LADSPA_Descriptor* pLadspa = pfnLadspa(nPlugin);

@@ -23,6 +23,13 @@ private:
     static constexpr int32_t DELAY_SLOTS = 5000; // also the block length in calls
     static constexpr int32_t SECTIONS = 2;
 
+public:
+    // The input comes out one block late, less the call that writes it: a
+    // mono block is DELAY_SLOTS samples, a stereo one half as many frames.
+    static constexpr CFixedDelay FIXED_DELAY = {DELAY_SLOTS - 1, DELAY_SLOTS / 2 - 1};
+
+private:
+
     // Per channel: the two sections of the side chain's high-band filter and
     // the state of the output low-pass filter.
     CBiquad m_aSideChain[CHANNEL_SLOTS][SECTIONS];

@@ -61,11 +61,6 @@ EM_JS(void, PageWave, (int nChannels, double dRate, int nBits, double dUnread, d
 
 namespace {
 
-// The sliders' levels run from 0 (bottom) to SLIDER_RANGE (top), as the
-// command line takes them, and start where the desktop dialog puts them.
-constexpr int32_t SLIDER_RANGE = 100;
-constexpr std::array<int32_t, 3> START_LEVELS = {0, SLIDER_RANGE, SLIDER_RANGE};
-
 // Named in messages as the page names it: a chosen file by its name.
 class CPageSource final : public IByteSource {
 public:
@@ -184,7 +179,7 @@ std::string CatalogueJson()
     AppendJsonString(strJson, PAGE_SYSTEM_MENU);
     strJson += ",\"sliderPlaces\":";
     AppendJsonArray(strJson, PAGE_SLIDER_PLACES, appendString);
-    strJson += "},\"levels\":{\"max\":" + std::to_string(SLIDER_RANGE) + ",\"start\":";
+    strJson += "},\"levels\":{\"max\":" + std::to_string(LEVEL_MAX) + ",\"start\":";
     AppendJsonArray(strJson, START_LEVELS, [&strJson](int32_t nLevel) { strJson += std::to_string(nLevel); });
     strJson += "},\"effects\":";
     AppendJsonArray(strJson, EffectCatalogue(), [&](const CEffectInfo& info) {
@@ -217,8 +212,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* KilnmoorCatalogue()
 }
 
 // Renders the worker's source, called pszSourceName in messages, through the
-// effect at position nEffect with the sliders at levels 0 (bottom) to 100
-// (top), as the command line takes them. Returns what Render returns; every
+// effect at position nEffect with the sliders at levels 0 (bottom) to
+// LEVEL_MAX (top), as the command line takes them. Returns what Render returns; every
 // failure has been told to the page as messages. The worker checks the
 // arguments; a position outside the catalogue is an unexpected failure all
 // the same.
@@ -231,11 +226,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int32_t KilnmoorRender(const char* pszSourceName
         ReportError(observer, ERROR_CREATE_DEST);
         return RENDER_UNEXPECTED;
     }
-    const std::unique_ptr<CEffect> pEffect(catalogue[static_cast<size_t>(nEffect)].pfnCreate());
-    // A slider's position counts from the top.
-    pEffect->SetParam1(SLIDER_RANGE - nLevel1, SLIDER_RANGE);
-    pEffect->SetParam2(SLIDER_RANGE - nLevel2, SLIDER_RANGE);
-    pEffect->SetParam3(SLIDER_RANGE - nLevel3, SLIDER_RANGE);
+    const std::unique_ptr<CEffect> pEffect = catalogue[static_cast<size_t>(nEffect)].pfnCreate();
+    SetLevels(*pEffect, nLevel1, nLevel2, nLevel3);
     CPageSource source(pszSourceName);
     CPageSink sink;
     CWaveReader reader(source);

@@ -23,7 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-constexpr int32_t SLIDER_RANGE = 100;
 constexpr uint32_t RESULT_UNEXPECTED = 1;
 constexpr size_t HEADER_SIZE = 44;
 
@@ -246,9 +245,7 @@ public:
     std::string Run(CEffect& effect, const char* pszName, const CLevels& levels, bool bDestExists,
                     bool bWholeFileKnown)
     {
-        effect.SetParam1(SLIDER_RANGE - levels.n1, SLIDER_RANGE);
-        effect.SetParam2(SLIDER_RANGE - levels.n2, SLIDER_RANGE);
-        effect.SetParam3(SLIDER_RANGE - levels.n3, SLIDER_RANGE);
+        SetLevels(effect, levels.n1, levels.n2, levels.n3);
         std::error_code error;
         fs::remove(m_dest, error);
         if (bDestExists)

@@ -209,27 +209,19 @@ struct CSegment {
 
 void SetEngineLevels(CEffect& effect, const CLevels& levels)
 {
-    effect.SetParam1(100 - static_cast<int32_t>(levels.f1), 100);
-    effect.SetParam2(100 - static_cast<int32_t>(levels.f2), 100);
-    effect.SetParam3(100 - static_cast<int32_t>(levels.f3), 100);
+    ::SetLevels(effect, static_cast<int32_t>(levels.f1), static_cast<int32_t>(levels.f2),
+                static_cast<int32_t>(levels.f3));
 }
 
-// The effect through the engine: prepared, updated and reset as a file render
-// does it, with the sliders moved between segments as a knob is turned.
+// The effect through the engine: started as a file render starts it, with the
+// sliders moved between segments as a knob is turned.
 std::vector<int32_t> EngineRender(size_t nPlugin, int32_t nSampleRate, const std::vector<int32_t>& samples,
                                   const std::vector<CSegment>& segments)
 {
     const std::unique_ptr<CEffect> pEffect(EffectOf(nPlugin).pfnCreate());
     CEffect& effect = *pEffect;
     SetEngineLevels(effect, segments.front().levels);
-    effect.m_nSampleRate = nSampleRate;
-    effect.m_nBits = 16;
-    effect.m_nChannels = static_cast<int32_t>(ChannelsOf(nPlugin));
-    effect.m_nFrames = 0;
-    EXPECT_EQ(effect.Prepare(), 0u);
-    effect.Update();
-    effect.Reset();
-    effect.m_nChannel = 0;
+    EXPECT_EQ(StartStream(effect, {nSampleRate, 16, static_cast<int32_t>(ChannelsOf(nPlugin)), 0}), 0u);
     std::vector<int32_t> output(samples.size());
     size_t nDone = 0;
     for (size_t nSegment = 0; nSegment < segments.size(); ++nSegment) {

@@ -126,13 +126,6 @@ CTempDir::~CTempDir()
     std::filesystem::remove_all(m_path, error);
 }
 
-void SetLevels(CEffect& effect, int nLevel1, int nLevel2, int nLevel3)
-{
-    effect.SetParam1(100 - nLevel1, 100);
-    effect.SetParam2(100 - nLevel2, 100);
-    effect.SetParam3(100 - nLevel3, 100);
-}
-
 std::vector<int32_t> Render(CEffect& effect, const std::vector<int32_t>& samples, uint16_t nChannels, uint16_t nBits,
                             uint32_t nSampleRate)
 {
@@ -149,14 +142,7 @@ std::vector<int32_t> Render(CEffect& effect, const std::vector<int32_t>& samples
 
 void StartStream(CEffect& effect, int32_t nChannels, int32_t nSampleRate, int32_t nBits, int32_t nFrames)
 {
-    effect.m_nSampleRate = nSampleRate;
-    effect.m_nBits = nBits;
-    effect.m_nChannels = nChannels;
-    effect.m_nFrames = nFrames;
-    EXPECT_EQ(effect.Prepare(), 0u);
-    effect.Update();
-    effect.Reset();
-    effect.m_nChannel = 0;
+    EXPECT_EQ(::StartStream(effect, {nSampleRate, nBits, nChannels, nFrames}), 0u);
 }
 
 int32_t StepStream(CEffect& effect, int32_t nSample)
