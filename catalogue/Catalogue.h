@@ -50,7 +50,7 @@ struct CEffectInfo {
     std::string_view strName;       // as the effect list shows it
     std::string_view strEnglishName;
     std::array<CSliderInfo, SLIDER_COUNT> aSliders;
-    CFixedDelay delay;                  // the effect's own FIXED_DELAY, where it has one
+    CFixedDelay delay;                       // the effect's own FIXED_DELAY, where it has one
     std::unique_ptr<CEffect> (*pfnCreate)(); // a new object
 
     // Line nLine of the effect's text as the dialog shows it: 0 (or less) is
