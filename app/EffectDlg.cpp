@@ -34,7 +34,6 @@
 
 namespace {
 
-constexpr int SLIDER_RANGE = 100;
 constexpr int SLIDER_TICKS = 10;
 // A render shorter than this shows no progress bar; a longer one shows it,
 // brought up to date this often.
@@ -288,15 +287,16 @@ void CEffectDlg::OnInitDialog(const std::array<CEffectInfo, EFFECT_COUNT>& catal
 
     UpdateData(false);
 
-    m_sliderParam1->SetRange(0, SLIDER_RANGE);
-    m_sliderParam1->SetPos(SLIDER_RANGE);
+    // A slider's position counts the levels from the top.
+    m_sliderParam1->SetRange(0, LEVEL_MAX);
+    m_sliderParam1->SetPos(LEVEL_MAX - START_LEVELS[0]);
     m_sliderParam1->SetTicFreq(SLIDER_TICKS);
-    m_sliderParam2->SetRange(0, SLIDER_RANGE);
+    m_sliderParam2->SetRange(0, LEVEL_MAX);
     m_sliderParam2->SetTicFreq(SLIDER_TICKS);
-    m_sliderParam2->SetPos(0);
-    m_sliderParam3->SetRange(0, SLIDER_RANGE);
+    m_sliderParam2->SetPos(LEVEL_MAX - START_LEVELS[1]);
+    m_sliderParam3->SetRange(0, LEVEL_MAX);
     m_sliderParam3->SetTicFreq(SLIDER_TICKS);
-    m_sliderParam3->SetPos(0);
+    m_sliderParam3->SetPos(LEVEL_MAX - START_LEVELS[2]);
 
     ApplyState(EDlgState::Start);
     // Without it, BYPASS still previews; the user hears why once the window
@@ -450,9 +450,8 @@ std::optional<int32_t> CEffectDlg::Render(const QString& strDest)
     CEffect* pEffect = SelectedEffect();
     if (pEffect == nullptr)
         return std::nullopt;
-    pEffect->SetParam1(m_sliderParam1->GetPos(), SLIDER_RANGE);
-    pEffect->SetParam2(m_sliderParam2->GetPos(), SLIDER_RANGE);
-    pEffect->SetParam3(m_sliderParam3->GetPos(), SLIDER_RANGE);
+    SetLevels(*pEffect, LEVEL_MAX - m_sliderParam1->GetPos(), LEVEL_MAX - m_sliderParam2->GetPos(),
+              LEVEL_MAX - m_sliderParam3->GetPos());
 
     // Only "終了" works while the render runs: it cancels the render and
     // closes. The dialog comes back as it was.

@@ -4,6 +4,7 @@
 // hear the result and save a rendered copy. The dialog owns the effect
 // objects for its whole life and starts every render.
 
+#include "app/EffectArray.h"
 #include "app/PreviewFile.h"
 #include "app/WavePlayer.h"
 #include "catalogue/Catalogue.h"

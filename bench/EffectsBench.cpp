@@ -1,62 +1,73 @@
-// Cost of each effect's per-sample step, in nanoseconds per sample, on a
-// stereo signal of tones, noise and pauses, at the command line's default
-// slider positions.
+// Cost of each effect's render loop, in nanoseconds per sample: the first
+// phrase of the song (20 seconds of 16-bit stereo: chords, hits, a quiet tail
+// and silence) through the effect's ProcessBlock, in runs as long as a file
+// render hands it, with the sliders where every host starts them. That is
+// the path every render takes, the per-sample step inlined into the block
+// loop, without reading or writing a file. Each round starts the stream
+// (StartStream) and finishes it, as a render does.
 
-#include "bench/BenchSignal.h"
 #include "catalogue/Catalogue.h"
+#include "engine/SampleLoop.h"
+#include "tests/support/Signals.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 namespace {
 
-constexpr int32_t SAMPLE_RATE = 44100;
-constexpr size_t FRAMES = SAMPLE_RATE * 2;
+using kilnmoor::test::CSong;
 
-const std::vector<int32_t>& Signal()
+constexpr size_t FRAMES = CSong::SAMPLE_RATE * 20;
+constexpr size_t CHANNELS = 2;
+// Samples per ProcessBlock call: what the file render's 128 KiB buffers hold.
+constexpr size_t RUN_SAMPLES = 64 * 1024;
+constexpr CStreamFormat FORMAT = {static_cast<int32_t>(CSong::SAMPLE_RATE), 16, static_cast<int32_t>(CHANNELS),
+                                  static_cast<int32_t>(FRAMES)};
+
+// The song's first phrase as the bytes of a 16-bit WAV file's data.
+const std::vector<uint8_t>& SourceBytes()
 {
-    static const std::vector<int32_t> samples = BenchSignal(FRAMES, 2);
-    return samples;
+    static const std::vector<uint8_t> bytes = [] {
+        std::vector<uint8_t> data;
+        for (const int32_t nSample : kilnmoor::test::Song(FRAMES, CHANNELS)) {
+            data.push_back(static_cast<uint8_t>(nSample));
+            data.push_back(static_cast<uint8_t>(nSample >> 8));
+        }
+        return data;
+    }();
+    return bytes;
 }
 
-void BM_ProcessSample(benchmark::State& state, size_t nPosition)
+void BM_RenderLoop(benchmark::State& state, size_t nPosition)
 {
-    const std::unique_ptr<CEffect> pEffect(EffectCatalogue()[nPosition].pfnCreate());
+    const std::unique_ptr<CEffect> pEffect = EffectCatalogue()[nPosition].pfnCreate();
     CEffect& effect = *pEffect;
-    effect.SetParam1(100, 100);
-    effect.SetParam2(0, 100);
-    effect.SetParam3(0, 100);
-    effect.m_nSampleRate = SAMPLE_RATE;
-    effect.m_nBits = 16;
-    effect.m_nChannels = 2;
-    effect.m_nFrames = static_cast<int32_t>(FRAMES);
-    const std::vector<int32_t>& signal = Signal();
+    SetLevels(effect, START_LEVELS[0], START_LEVELS[1], START_LEVELS[2]);
+    const std::vector<uint8_t>& source = SourceBytes();
+    std::vector<uint8_t> dest(source.size());
+    const size_t nSamples = source.size() / 2;
     for (auto _ : state) {
-        effect.Prepare();
-        effect.Update();
-        effect.Reset();
-        effect.m_nChannel = 0;
-        int32_t nSum = 0;
-        for (int32_t nSample : signal) {
-            effect.m_nChannel = effect.m_nChannel == 0 ? 1 : 0;
-            effect.m_nSample = nSample;
-            effect.ProcessSample();
-            nSum += effect.m_nSample;
+        StartStream(effect, FORMAT);
+        for (size_t nDone = 0; nDone < nSamples; nDone += RUN_SAMPLES) {
+            const size_t nRun = std::min(RUN_SAMPLES, nSamples - nDone);
+            effect.ProcessBlock({source.data() + 2 * nDone, dest.data() + 2 * nDone, nRun, ESampleFormat::Signed16});
         }
-        benchmark::DoNotOptimize(nSum);
+        benchmark::DoNotOptimize(dest.data());
+        benchmark::ClobberMemory();
         effect.Finish();
     }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * signal.size()));
-    state.counters["ns/sample"] = benchmark::Counter(static_cast<double>(state.iterations() * signal.size()),
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * nSamples));
+    state.counters["ns/sample"] = benchmark::Counter(static_cast<double>(state.iterations() * nSamples),
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 const bool g_bRegistered = [] {
     for (size_t nPosition = 0; nPosition < EFFECT_COUNT; ++nPosition) {
         const CEffectInfo& info = EffectCatalogue()[nPosition];
-        benchmark::RegisterBenchmark(info.pszId, BM_ProcessSample, nPosition)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(info.pszId, BM_RenderLoop, nPosition)->Unit(benchmark::kMillisecond);
     }
     return true;
 }();

@@ -6,8 +6,8 @@
 // counts; processor time of the thread, so other programs running beside it
 // do not count).
 
-#include "bench/BenchSignal.h"
 #include "catalogue/Catalogue.h"
+#include "tests/support/Signals.h"
 
 #include <dlfcn.h>
 #include <ladspa.h>
@@ -30,10 +30,10 @@ constexpr int32_t SAMPLE_RATE = 44100;
 constexpr size_t FRAMES = SAMPLE_RATE * 10;
 constexpr uint32_t BLOCK_FRAMES = 512;
 
-// The effect benchmark's material, as 16-bit samples.
+// The song's first seconds, as 16-bit samples.
 std::vector<int16_t> Signal(uint32_t nChannels)
 {
-    const std::vector<int32_t> samples = BenchSignal(FRAMES, nChannels);
+    const std::vector<int32_t> samples = kilnmoor::test::Song(FRAMES, nChannels);
     return {samples.begin(), samples.end()};
 }
 
@@ -112,19 +112,20 @@ CPlanar Planar(const std::vector<int16_t>& samples, uint32_t nChannels)
     return planar;
 }
 
-// Runs a plug-in over the buffers, whatever its API: connect(port, data) and
-// run(frames) on an instance that the caller made and activated. The
-// controls stay unconnected, at their starting levels.
-template <typename TConnect, typename TRun>
-void RunPlanar(CPlanar& planar, uint32_t nChannels, TConnect connect, TRun run)
+// Activates an instance of a plug-in of either API, whose descriptors name
+// their calls alike, and runs it over the buffers. The controls stay
+// unconnected, at their starting levels.
+template <typename TDescriptor, typename THandle>
+void RunPlanar(const TDescriptor* pDescriptor, THandle pInstance, CPlanar& planar, uint32_t nChannels)
 {
+    pDescriptor->activate(pInstance);
     for (size_t nDone = 0; nDone < FRAMES; nDone += BLOCK_FRAMES) {
         const uint32_t nRun = static_cast<uint32_t>(std::min<size_t>(BLOCK_FRAMES, FRAMES - nDone));
         for (uint32_t c = 0; c < nChannels; ++c) {
-            connect(c, planar.aIn[c].data() + nDone);
-            connect(nChannels + c, planar.aOut[c].data() + nDone);
+            pDescriptor->connect_port(pInstance, c, planar.aIn[c].data() + nDone);
+            pDescriptor->connect_port(pInstance, nChannels + c, planar.aOut[c].data() + nDone);
         }
-        run(nRun);
+        pDescriptor->run(pInstance, nRun);
     }
 }
 
@@ -161,9 +162,7 @@ int main(int argc, char** argv)
 
             // At the levels the plug-ins start with, the command line's defaults.
             const std::unique_ptr<CEffect> pEffect(info.pfnCreate());
-            pEffect->SetParam1(100, 100);
-            pEffect->SetParam2(0, 100);
-            pEffect->SetParam3(0, 100);
+            SetLevels(*pEffect, START_LEVELS[0], START_LEVELS[1], START_LEVELS[2]);
             const LV2_Descriptor* pLv2 = pfnLv2(nPlugin);
             LV2_Handle pLv2Instance = pLv2->instantiate(pLv2, SAMPLE_RATE, "", nullptr);
             const LADSPA_Descriptor* pLadspa = pfnLadspa(nPlugin);
@@ -174,20 +173,8 @@ int main(int argc, char** argv)
                      if (pEffect->ProcessFile(strIn, strOut) != 0)
                          std::exit(1);
                  },
-                 [&] {
-                     pLv2->activate(pLv2Instance);
-                     RunPlanar(
-                         planar, nChannels,
-                         [&](uint32_t nPort, float* p) { pLv2->connect_port(pLv2Instance, nPort, p); },
-                         [&](uint32_t nRun) { pLv2->run(pLv2Instance, nRun); });
-                 },
-                 [&] {
-                     pLadspa->activate(pLadspaInstance);
-                     RunPlanar(
-                         planar, nChannels,
-                         [&](uint32_t nPort, float* p) { pLadspa->connect_port(pLadspaInstance, nPort, p); },
-                         [&](uint32_t nRun) { pLadspa->run(pLadspaInstance, nRun); });
-                 }});
+                 [&] { RunPlanar(pLv2, pLv2Instance, planar, nChannels); },
+                 [&] { RunPlanar(pLadspa, pLadspaInstance, planar, nChannels); }});
             pLv2->cleanup(pLv2Instance);
             pLadspa->cleanup(pLadspaInstance);
             const double dFile = costs[0];

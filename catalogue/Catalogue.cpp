@@ -23,10 +23,19 @@
 namespace {
 
 template <class TEffect>
-CEffect* Create()
+std::unique_ptr<CEffect> Create()
 {
-    return new CInlineLoop<TEffect>;
+    return std::make_unique<CInlineLoop<TEffect>>();
 }
+
+// The fixed delay an effect declares beside itself, or none.
+template <class TEffect>
+constexpr CFixedDelay DELAY = [] {
+    if constexpr (requires { TEffect::FIXED_DELAY; })
+        return TEffect::FIXED_DELAY;
+    else
+        return CFixedDelay{};
+}();
 
 constexpr CSliderInfo UNUSED = {};
 
@@ -36,77 +45,77 @@ constexpr std::array<CEffectInfo, EFFECT_COUNT> CATALOGUE = {{
         {"ドライブ", "Drive", "上げるほど深く歪みます。", "the higher, the harder it distorts.", true},
         {"トーン", "Tone", "上げるほど明るく、下げるほど丸い音になります。", "higher is brighter, lower is rounder.", true},
         UNUSED}},
-     {255, 255}, Create<COverDrive>},
+     DELAY<COverDrive>, Create<COverDrive>},
     {"distortion", "Distortion", "Distortion", {{
         {"ゲイン", "Gain", "上げるほど激しく歪みます。", "the higher, the fiercer the distortion.", true},
         {"トーン", "Tone", "上げるほど明るい音になります。", "higher is brighter.", true},
         UNUSED}},
-     {}, Create<CDistortion>},
+     DELAY<CDistortion>, Create<CDistortion>},
     {"lofi", "ローファイ", "Lo-fi", {{
         {"解像度", "Resolution", "上げるほど粗い音になります。", "the higher, the coarser the steps of the sound.", true},
         {"ｻﾝﾌﾟﾘﾝｸﾞ周波数", "Sampling rate", "下げるほど音が荒くなります。", "the lower, the rougher the sound.", true},
         UNUSED}},
-     {}, Create<CLoFi>},
+     DELAY<CLoFi>, Create<CLoFi>},
     {"fm", "FM変調", "FM modulation", {{
         {"効果の強さ", "Depth", "揺れの深さです。", "how far the sound wavers.", true},
         {"音質", "Tone", "上げるほど明るい音になります。", "higher is brighter.", true},
         UNUSED}},
-     {}, Create<CFmModulation>},
+     DELAY<CFmModulation>, Create<CFmModulation>},
     {"wavefold", "波形の折返し", "Wave folding", {{
         {"ゲイン", "Gain", "折り返す前の増幅です(一番下で素通し)。", "the boost before folding (at the bottom the sound passes unchanged).", true},
         {"トーン", "Tone", "上げるほど明るい音になります。", "higher is brighter.", true},
         UNUSED}},
-     {}, Create<CWaveFolder>},
+     DELAY<CWaveFolder>, Create<CWaveFolder>},
     {"fuzz", "ファズ", "Fuzz", {{
         {"ゲイン", "Gain", "歪みと出力の大きさです。", "the distortion and the output level.", true},
         {"トーン", "Tone", "上げるほど明るい音になります。", "higher is brighter.", true},
         UNUSED}},
-     {}, Create<CFuzz>},
+     DELAY<CFuzz>, Create<CFuzz>},
     {"lowpass", "LoPassFilter", "Low-pass filter", {{
         {"カットオフ", "", "表示だけで、動かしても音は変わりません。", "shown, but moving it changes nothing.", false},
         UNUSED,
         UNUSED}},
-     {316, 316}, Create<CLowPassFilter>},
+     DELAY<CLowPassFilter>, Create<CLowPassFilter>},
     {"wow", "WOW", "WOW", {{
         {"SENSE", "Sense", "音量に反応する強さです。", "how strongly the filter follows the loudness.", true},
         {"BIAS", "Bias", "上げるほど共振が高くなります。", "higher raises the resonance.", true},
         {"PEAK", "Peak", "上げるほど鋭い共振になり、出力は小さくなります。", "higher sharpens the resonance and lowers the output.", true}}},
-     {}, Create<CWow>},
+     DELAY<CWow>, Create<CWow>},
     {"compressor", "コンプレッサー", "Compressor", {{
         {"コンプ", "Comp", "上げるほど小さな音を持ち上げます。", "the higher, the more quiet passages are lifted.", true},
         {"レベル", "Level", "出力の大きさです。", "the output level.", true},
         {"ゲート", "Gate", "上げるほど大きな音まで抑えます。", "the higher, the louder the sounds the gate holds down.", true}}},
-     {255, 255}, Create<CCompressor>},
+     DELAY<CCompressor>, Create<CCompressor>},
     {"monster", "怪獣ボイス", "Monster voice", {{
         {"モジュレーション", "Modulation", "音量でピッチが上がる量です。", "how far loudness raises the pitch.", true},
         {"ベースピッチ", "Base pitch", "上げるほど高い声になります。", "higher is a higher voice.", true},
         {"", "Level", "出力の大きさです。", "the output level.", true}}},
-     {}, Create<CMonsterVoice>},
+     DELAY<CMonsterVoice>, Create<CMonsterVoice>},
     {"exciter", "エキサイター", "Exciter", {{
         {"エキサイト", "Excite", "効果の強さです。", "the strength of the effect.", true},
         {"カラー", "Color", "上げるほど高い音色になります。", "higher gives a higher color.", true},
         UNUSED}},
-     {}, Create<CExciter>},
+     DELAY<CExciter>, Create<CExciter>},
     {"noisecut", "ノイズカット", "Noise cut", {{
         {"ゲートレベル", "Gate level", "上げるほど大きな音までノイズとして抑えます。", "the higher, the louder the sounds held down as noise.", true},
         UNUSED,
         UNUSED}},
-     {}, Create<CNoiseCut>},
+     DELAY<CNoiseCut>, Create<CNoiseCut>},
     {"deesser", "デュエッサー", "De-esser", {{
         {"スレッショルド", "Threshold", "上げるほど強い歯擦音にだけ効きます。", "the higher, the stronger a sibilant must be to be tamed.", true},
         {"レシオ", "Ratio", "上げるほど強く抑えます。", "the higher, the harder sibilants are tamed.", true},
         UNUSED}},
-     {4999, 2499}, Create<CDeEsser>},
+     DELAY<CDeEsser>, Create<CDeEsser>},
     {"chorus", "コーラス", "Chorus", {{
         {"デプス", "Depth", "揺れの深さです。", "how deep the sway is.", true},
         {"スピード", "Speed", "揺れの速さです。", "how fast the sway is.", true},
         UNUSED}},
-     {}, Create<CChorus>},
+     DELAY<CChorus>, Create<CChorus>},
     {"bandpass", "バンドパスフィルタ", "Band-pass filter", {{
         {"Gain", "Gain", "入力の増幅です。", "the boost of the input.", true},
         {"Freq", "Freq", "上げるほど高い帯域を通します(一番上で素通し)。", "the higher, the higher the band it passes (at the top, everything).", true},
         UNUSED}},
-     {}, Create<CBandPassFilter>},
+     DELAY<CBandPassFilter>, Create<CBandPassFilter>},
 }};
 // clang-format on
 
@@ -143,25 +152,28 @@ std::optional<size_t> FindEffectById(std::string_view strId)
     return std::nullopt;
 }
 
-void CEffectArray::Build(const std::array<CEffectInfo, EFFECT_COUNT>& catalogue)
+void SetLevel(CEffect& effect, size_t nSlider, int32_t nLevel)
 {
-    Release();
-    m_apEffects.resize(EFFECT_SLOTS);
-    for (size_t nSlot = 0; nSlot < EFFECT_COUNT; ++nSlot)
-        m_apEffects[nSlot].reset(catalogue[nSlot].pfnCreate());
+    // A slider's position counts from the top.
+    const int32_t nPos = LEVEL_MAX - nLevel;
+    switch (nSlider) {
+    case 0:
+        return effect.SetParam1(nPos, LEVEL_MAX);
+    case 1:
+        return effect.SetParam2(nPos, LEVEL_MAX);
+    default:
+        return effect.SetParam3(nPos, LEVEL_MAX);
+    }
 }
 
-CEffect* CEffectArray::Lookup(int64_t nItemData) const
+void SetLevels(CEffect& effect, int32_t nLevel1, int32_t nLevel2, int32_t nLevel3)
 {
-    if (nItemData == -1 || static_cast<uint64_t>(nItemData) > EFFECT_SLOTS - 1
-        || static_cast<uint64_t>(nItemData) >= m_apEffects.size())
-        return nullptr;
-    return m_apEffects[static_cast<size_t>(nItemData)].get();
+    SetLevel(effect, 0, nLevel1);
+    SetLevel(effect, 1, nLevel2);
+    SetLevel(effect, 2, nLevel3);
 }
 
-void CEffectArray::Release()
+double ParamOfLevel(int32_t nLevel)
 {
-    for (std::unique_ptr<CEffect>& pEffect : m_apEffects)
-        pEffect.reset();
-    m_apEffects.clear();
+    return ParamFromPosition(LEVEL_MAX - nLevel, LEVEL_MAX);
 }

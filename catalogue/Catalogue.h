@@ -6,7 +6,8 @@
 // sliders from here. A new effect is its two files in effects/ and one row.
 //
 // The position of a row is the effect's entry in the dialog's list, that
-// entry's item data and the effect's number on the command line.
+// entry's item data and the effect's number on the command line. The levels
+// of the sliders and the parameters they set are here too, for every host.
 
 #include "engine/Effect.h"
 
@@ -16,7 +17,6 @@
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 // One of the three vertical sliders: left (p1), middle (p2), right (p3).
 struct CSliderInfo {
@@ -27,22 +27,31 @@ struct CSliderInfo {
     bool bRead = false; // the effect reads this slider's parameter
 };
 
-// The delay in frames an effect puts on every sound, for mono and for stereo
-// streams; 0 where the delay is none or is itself the sound (a chorus). A
-// stream of more than two channels is delayed by twice the stereo figure in
-// samples, as the channel index alternates 1, 0 whatever the channels.
-struct CFixedDelay {
-    int32_t nMono = 0;
-    int32_t nStereo = 0;
-};
+// The sliders' levels: whole steps from 0 at the bottom to LEVEL_MAX at the
+// top, as the command line, the plug-ins' controls and the page take them.
+// The dialog's sliders count the same steps from the top, as positions.
+constexpr int32_t LEVEL_MAX = 100;
+constexpr size_t SLIDER_COUNT = 3;
+
+// Where every host starts the sliders: the left one at the bottom, the middle
+// and right ones at the top.
+constexpr std::array<int32_t, SLIDER_COUNT> START_LEVELS = {0, LEVEL_MAX, LEVEL_MAX};
+
+// Sets slider nSlider (0 left, 1 middle, 2 right) of effect to nLevel; the
+// effect applies it at its next Update.
+void SetLevel(CEffect& effect, size_t nSlider, int32_t nLevel);
+void SetLevels(CEffect& effect, int32_t nLevel1, int32_t nLevel2, int32_t nLevel3);
+
+// The parameter a slider at nLevel sets: 1 at the bottom, 16 at the top.
+double ParamOfLevel(int32_t nLevel);
 
 struct CEffectInfo {
     const char* pszId;              // the command line's name; plug-in labels and URIs
     std::string_view strName;       // as the effect list shows it
     std::string_view strEnglishName;
-    std::array<CSliderInfo, 3> aSliders;
-    CFixedDelay delay;
-    CEffect* (*pfnCreate)(); // a new object, for the caller to delete
+    std::array<CSliderInfo, SLIDER_COUNT> aSliders;
+    CFixedDelay delay;                       // the effect's own FIXED_DELAY, where it has one
+    std::unique_ptr<CEffect> (*pfnCreate)(); // a new object
 
     // Line nLine of the effect's text as the dialog shows it: 0 (or less) is
     // the name, 1 to 3 the labels of the left, middle and right slider, and
@@ -57,32 +66,3 @@ const std::array<CEffectInfo, EFFECT_COUNT>& EffectCatalogue();
 // The position of the effect whose id is strId, compared without regard to
 // the case of ASCII letters.
 std::optional<size_t> FindEffectById(std::string_view strId);
-
-constexpr size_t EFFECT_SLOTS = 20;
-
-// The dialog's effect array: 20 slots, the first fifteen holding one object of
-// each effect for the life of the dialog.
-class CEffectArray {
-public:
-    CEffectArray() = default;
-    ~CEffectArray() { Release(); }
-    CEffectArray(const CEffectArray&) = delete;
-    CEffectArray& operator=(const CEffectArray&) = delete;
-
-    // Creates the effects of a catalogue in list order, each in the slot of
-    // its position.
-    void Build(const std::array<CEffectInfo, EFFECT_COUNT>& catalogue = EffectCatalogue());
-
-    // The effect for a list entry's item data, or nullptr when the item data
-    // does not name a filled slot (-1, as for no selection, never does).
-    CEffect* Lookup(int64_t nItemData) const;
-
-    // Deletes every effect once and leaves no slots; a second call does nothing.
-    void Release();
-
-    size_t GetSize() const { return m_apEffects.size(); }
-    CEffect* GetAt(size_t nSlot) const { return m_apEffects[nSlot].get(); }
-
-private:
-    std::vector<std::unique_ptr<CEffect>> m_apEffects;
-};

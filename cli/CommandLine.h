@@ -2,8 +2,10 @@
 
 // The command line of kilnmoor-cli, read into a request without side effects.
 
+#include "catalogue/Catalogue.h"
 #include "cli/Locale.h"
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -11,13 +13,11 @@
 
 enum class ECommand { Help, Version, List, Render };
 
-constexpr int SLIDER_COUNT = 3;
-
 // One --effect with the options that belong to it.
 struct CStageRequest {
     size_t nEffect = 0;                          // list position
-    int aLevels[SLIDER_COUNT] = {0, 100, 100};   // slider heights, 100 at the top
-    bool abLevelGiven[SLIDER_COUNT] = {};        // set on the command line
+    std::array<int32_t, SLIDER_COUNT> aLevels = START_LEVELS; // slider heights, LEVEL_MAX at the top
+    bool abLevelGiven[SLIDER_COUNT] = {};                      // set on the command line
     int nMix = 100;                              // percent of the effect's output
     bool bMixGiven = false;
 };

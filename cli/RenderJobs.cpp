@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr int SLIDER_RANGE = 100;
 constexpr int EXIT_USAGE = 2;
 constexpr const char* SLIDER_OPTIONS[] = {"--p1", "--p2", "--p3"};
 
@@ -219,9 +218,7 @@ private:
 
 void SetLevels(CEffect& effect, const CStageRequest& stage)
 {
-    effect.SetParam1(SLIDER_RANGE - stage.aLevels[0], SLIDER_RANGE);
-    effect.SetParam2(SLIDER_RANGE - stage.aLevels[1], SLIDER_RANGE);
-    effect.SetParam3(SLIDER_RANGE - stage.aLevels[2], SLIDER_RANGE);
+    ::SetLevels(effect, stage.aLevels[0], stage.aLevels[1], stage.aLevels[2]);
 }
 
 // The request's effects as one processor: the effect itself where it runs
@@ -239,7 +236,7 @@ std::unique_ptr<CEffect> MakeEffect(const CRequest& request)
         const CEffectInfo& info = catalogue[stage.nEffect];
         std::unique_ptr<CEffect> pEffect(info.pfnCreate());
         SetLevels(*pEffect, stage);
-        pChain->Add(std::move(pEffect), {stage.nMix, info.delay.nMono, info.delay.nStereo});
+        pChain->Add(std::move(pEffect), {stage.nMix, info.delay});
     }
     return pChain;
 }
@@ -268,9 +265,9 @@ std::string VerboseLines(const CRequest& request, const CJob& job, const CJobHoo
         strLines += locale.Say(CLI_TEXT_VERBOSE_EFFECT, {std::to_string(nStage + 1), info.pszId,
                                                          locale.Encode(locale.IsJapanese() ? info.strName
                                                                                            : info.strEnglishName)});
-        for (int nSlider = 0; nSlider < SLIDER_COUNT; ++nSlider) {
-            const CSliderInfo& slider = info.aSliders[static_cast<size_t>(nSlider)];
-            const double dParam = 16.0 - static_cast<double>(SLIDER_RANGE - stage.aLevels[nSlider]) * 15.0 / SLIDER_RANGE;
+        for (size_t nSlider = 0; nSlider < SLIDER_COUNT; ++nSlider) {
+            const CSliderInfo& slider = info.aSliders[nSlider];
+            const double dParam = ParamOfLevel(stage.aLevels[nSlider]);
             strLines += "    " + std::string(SLIDER_OPTIONS[nSlider]) + " " + std::to_string(stage.aLevels[nSlider])
                 + " -> " + Fixed(dParam, 2);
             const std::string_view strLabel = locale.IsJapanese() ? slider.strLabel : slider.strEnglishLabel;
@@ -299,8 +296,8 @@ std::string SliderWarnings(const CRequest& request, const CLocale& locale)
     std::string strWarnings;
     for (const CStageRequest& stage : request.stages) {
         const CEffectInfo& info = EffectCatalogue()[stage.nEffect];
-        for (int nSlider = 0; nSlider < SLIDER_COUNT; ++nSlider) {
-            if (!stage.abLevelGiven[nSlider] || info.aSliders[static_cast<size_t>(nSlider)].bRead)
+        for (size_t nSlider = 0; nSlider < SLIDER_COUNT; ++nSlider) {
+            if (!stage.abLevelGiven[nSlider] || info.aSliders[nSlider].bRead)
                 continue;
             strWarnings += locale.Say(CLI_TEXT_SLIDER_NOT_READ, {info.pszId, SLIDER_OPTIONS[nSlider]});
         }

@@ -18,7 +18,7 @@ void CBandPassFilter::Update()
 
 void CBandPassFilter::Reset()
 {
-    m_nWriteIndex = 0;
+    m_position.Reset();
     for (CMovingSum<RING_LENGTH> (&aStage)[STAGES] : m_aStage)
         for (CMovingSum<RING_LENGTH>& stage : aStage)
             stage.Reset();
@@ -30,10 +30,8 @@ void CBandPassFilter::ProcessSample()
     CMovingSum<RING_LENGTH>* const aStage = m_aStage[c];
     // An arithmetic shift: a negative product rounds toward minus infinity.
     const int32_t nGained = (m_nGain * m_nSample) >> GAIN_SHIFT;
-    // The index advances on the frame's second sample, before that sample uses it.
-    if (c == 0)
-        m_nWriteIndex = (m_nWriteIndex + 1) & (RING_LENGTH - 1);
-    const int32_t nWrite = m_nWriteIndex;
+    // The position moves before the frame's last sample uses it.
+    const int32_t nWrite = m_position.AdvanceOnFrame(c);
     const int32_t nOldest = (nWrite - m_nWindow + RING_LENGTH) & (RING_LENGTH - 1); // written M frames ago
 
     // The subtracting stages divide by M + 1, not M: a constant input is

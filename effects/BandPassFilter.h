@@ -22,8 +22,8 @@ private:
 
     int32_t m_nWindow = 1; // M
     int32_t m_nGain = 0;   // G, in 1/256
-    int32_t m_nWriteIndex = 0; // slot the current sample goes to, shared by both channels
+    CRingPosition<RING_LENGTH> m_position; // the slot the current frame goes to
     // Per channel, each stage's sum of its last M inputs; a new M applies
     // from the next sample on.
-    CMovingSum<RING_LENGTH> m_aStage[2][STAGES];
+    CMovingSum<RING_LENGTH> m_aStage[CHANNEL_SLOTS][STAGES];
 };

@@ -35,10 +35,8 @@ void CChorus::Update()
 
 void CChorus::Reset()
 {
-    for (auto& aRing : m_aRing)
-        for (int32_t& nSample : aRing)
-            nSample = 0;
-    m_nWriteIndex = 0;
+    SetToZero(m_aRing);
+    m_position.Reset();
     for (int j = 0; j < TAP_COUNT; ++j)
         m_aPhase[j] = START_PHASE[j];
 }
@@ -53,9 +51,7 @@ void CChorus::ProcessSample()
     // The write position moves once per frame, so delays are counted in
     // frames. After the ring has been shortened it may lie beyond the end and
     // wraps here; until it has, the reads below stay inside the longest ring.
-    if (m_nChannel == 0 && ++m_nWriteIndex >= N)
-        m_nWriteIndex = 0;
-    const int32_t nWrite = m_nWriteIndex;
+    const int32_t nWrite = m_position.AdvanceOnFrame(m_nChannel, N);
     pRing[nWrite] = m_nSample;
 
     // Phases and leads are never negative, so their divisions by powers of

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/Blocks.h"
 #include "engine/Effect.h"
 
 #include <cstdint>
@@ -27,7 +28,7 @@ private:
     int32_t m_aDelayTable[TABLE_LENGTH] = {};
     // Per channel: the recent input, in a ring as long as the deepest setting,
     // of which the first N slots are in use.
-    int32_t m_aRing[2][MAX_LENGTH] = {};
-    int32_t m_nWriteIndex = 0;        // ring slot of the sample just stored; shared by both channels
+    int32_t m_aRing[CHANNEL_SLOTS][MAX_LENGTH] = {};
+    CRingPosition<MAX_LENGTH> m_position; // the ring slot of the frame just stored
     int32_t m_aPhase[TAP_COUNT] = {}; // each oscillator's phase, 0 to 524287
 };

@@ -1,5 +1,6 @@
 #include "effects/Compressor.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -22,46 +23,40 @@ void CCompressor::Update()
 
 void CCompressor::Reset()
 {
-    for (int32_t c = 0; c < 2; ++c) {
+    for (int32_t c = 0; c < CHANNEL_SLOTS; ++c) {
         m_aEnvelope[c] = 0.0;
         m_aGain[c] = 0.0;
         m_aSettled[c] = false;
-        m_aBlockPeak[c] = START_PEAK;
-        m_aHeldPeak[c] = START_PEAK;
-        for (int32_t& nLevel : m_aRing[c])
-            nLevel = 0;
+        m_aPeaks[c].Reset(START_PEAK);
         m_aGate[c].Reset();
     }
-    m_nWriteIndex = 0;
+    SetToZero(m_aRing);
+    m_position.Reset();
 }
 
 void CCompressor::ProcessSample()
 {
     const int32_t c = m_nChannel;
     int32_t* const pRing = m_aRing[c];
+    CBlockPeaks& peaks = m_aPeaks[c];
 
     const int32_t x = LEVEL_SCALE * m_nSample;
-    pRing[m_nWriteIndex] = x;
+    const int32_t nWrite = m_position.Slot();
+    pRing[nWrite] = x;
     // The next slot still holds the sample of 255 frames ago. The envelope
     // follows the newest samples, so by the time a loud onset comes out the
     // gain has already come down for it.
-    const int32_t nDelayed = pRing[(m_nWriteIndex + 1) & (RING_LENGTH - 1)];
+    const int32_t nDelayed = pRing[CRingPosition<RING_LENGTH>::After(nWrite)];
     const double dLevelled = nDelayed * m_dLevelIn24ths * ONE_BY_24;
 
-    // The index advances once per frame, and a channel's block ends on the
-    // first of its samples written at slot 0: in stereo the left channel's
-    // first block is over at the very first sample.
-    if (c == 0 && ++m_nWriteIndex == RING_LENGTH)
-        m_nWriteIndex = 0;
-    if (m_nWriteIndex == 0) {
-        m_aHeldPeak[c] = m_aBlockPeak[c];
-        m_aBlockPeak[c] = 0;
-    }
-    const int32_t m = std::abs(x);
-    if (m > m_aBlockPeak[c])
-        m_aBlockPeak[c] = m;
-    if (m > m_aHeldPeak[c])
-        m_aHeldPeak[c] = m;
+    // A channel's block ends on the first of its samples after the position
+    // has come back to slot 0: in stereo the left channel's first block is
+    // over at the very first sample. The envelope follows the larger of the
+    // last block's peak and the running one's.
+    if (m_position.AdvanceOnFrame(c) == 0)
+        peaks.EndBlock();
+    peaks.Take(x);
+    const int32_t nHeldPeak = std::max(peaks.Last(), peaks.Running());
 
     // Through a pause the envelope decays until its step rounds to nothing
     // and then keeps a tiny value for good, and every step on such a number is
@@ -71,13 +66,13 @@ void CCompressor::ProcessSample()
     // A bias turned meanwhile reaches the gain with the next nonzero peak:
     // while the held peak is 0 the delay line holds only silence, which no
     // gain changes.
-    if (m_aHeldPeak[c] != 0 || !m_aSettled[c]) {
-        double e = (m_aHeldPeak[c] - m_aEnvelope[c]) * ENVELOPE_STEP + m_aEnvelope[c];
+    if (nHeldPeak != 0 || !m_aSettled[c]) {
+        double e = (nHeldPeak - m_aEnvelope[c]) * ENVELOPE_STEP + m_aEnvelope[c];
         // Long digital silence can decay the envelope to zero, which with a
         // bias of zero would divide by zero below.
         if (e == 0.0)
             e = 1.0;
-        m_aSettled[c] = m_aHeldPeak[c] == 0 && e == m_aEnvelope[c];
+        m_aSettled[c] = nHeldPeak == 0 && e == m_aEnvelope[c];
         m_aEnvelope[c] = e;
         double dGain = (m_dGainBias + FULL_SCALE) / (e + m_dGainBias);
         if (dGain > MAX_GAIN)
@@ -89,17 +84,10 @@ void CCompressor::ProcessSample()
     // The gate closes slowly (one step per quiet sample) and opens fast (39
     // per loud one).
     CSoftGate& gate = m_aGate[c];
-    gate.Step(m < m_nGateLevel);
+    gate.Step(std::abs(x) < m_nGateLevel);
     double y = dLevelled * dGain;
     if (gate.IsClosing())
         y = y * gate.Gain();
 
-    // Limited with branches rather than with Clamp16: the render measured
-    // about a tenth faster so, as the compiler then lays the loop out.
-    int32_t nResult = static_cast<int32_t>(y) / LEVEL_SCALE;
-    if (nResult > 32767)
-        nResult = 32767;
-    else if (nResult < -32768)
-        nResult = -32768;
-    m_nSample = nResult;
+    m_nSample = Clamp16(static_cast<int32_t>(y) / LEVEL_SCALE);
 }

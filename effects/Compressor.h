@@ -22,19 +22,23 @@ public:
 private:
     static constexpr int32_t RING_LENGTH = 256; // also the length of a peak block
 
+public:
+    // Each channel's sound leaves as the oldest sample of its delay line.
+    static constexpr CFixedDelay FIXED_DELAY = {RING_LENGTH - 1, RING_LENGTH - 1};
+
+private:
+
     double m_dGainBias = 0;       // K, added to both sides of the gain ratio
     double m_dLevelIn24ths = 24;  // the output level times 24
     int32_t m_nGateLevel = 0;
     // Per channel: the smoothed peak level, the gain it gives, whether the
-    // last step left the envelope as it was at a held peak of 0, the larger of
-    // the last block's peak and the current one's so far, the delay line, the
-    // largest level of the current block and the gate.
-    double m_aEnvelope[2] = {};
-    double m_aGain[2] = {};
-    bool m_aSettled[2] = {};
-    int32_t m_aHeldPeak[2] = {};
-    int32_t m_aRing[2][RING_LENGTH] = {};
-    int32_t m_aBlockPeak[2] = {};
-    int32_t m_nWriteIndex = 0; // slot the current frame is written to, shared by both channels
-    CSoftGate m_aGate[2];
+    // last step left the envelope as it was at a held peak of 0, the delay
+    // line, the peaks of its blocks and the gate.
+    double m_aEnvelope[CHANNEL_SLOTS] = {};
+    double m_aGain[CHANNEL_SLOTS] = {};
+    bool m_aSettled[CHANNEL_SLOTS] = {};
+    int32_t m_aRing[CHANNEL_SLOTS][RING_LENGTH] = {};
+    CBlockPeaks m_aPeaks[CHANNEL_SLOTS];
+    CRingPosition<RING_LENGTH> m_position; // the slot the current frame is written to
+    CSoftGate m_aGate[CHANNEL_SLOTS];
 };

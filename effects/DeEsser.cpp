@@ -1,6 +1,5 @@
 #include "effects/DeEsser.h"
 
-#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -17,7 +16,19 @@ constexpr CBiquadCoefficients SECTION_0 = {-1.882353, 1.546218, 0.889273, -0.877
 constexpr CBiquadCoefficients SECTION_1 = {-1.882353, 0.806723, 0.889273, -0.854813};
 constexpr double SIDE_CHAIN_GAIN = 0.084927;
 
-// Side-chain values below this are put to exact zeros; see SilenceSideChain.
+// Through a pause the side-chain filters ring down into numbers so small that
+// every step on them is slow, and they may never reach zero. Putting a
+// channel's filters to zero at the end of a block once they are all below
+// this changes no output:
+// - While the input stays 0 the filters are fixed and stable: values below
+//   1e-60 stay below 1e-50, so the side-chain level is 0, as it is from
+//   zeros, which stay zeros.
+// - Values that small only remain after a pause. The first nonzero input x,
+//   an integer, is the rest of both sections' sums, so those come out as x
+//   either way; on the next call the two newest terms of each sum, x times
+//   the first coefficients, add up to at least a third of x. Anything below
+//   1e-50 is under half a unit in the last place of these sums and rounds
+//   away, so from then on both ways hold the same numbers.
 constexpr double SILENT_VALUE = 1e-60;
 
 } // namespace
@@ -40,18 +51,15 @@ void CDeEsser::Update()
 
 void CDeEsser::Reset()
 {
-    for (int32_t c = 0; c < 2; ++c) {
+    for (int32_t c = 0; c < CHANNEL_SLOTS; ++c) {
         m_aSideChain[c][0].Reset();
         m_aSideChain[c][1].Reset();
         m_aSmooth[c] = 0.0;
-        m_aLevelNew[c] = 0;
-        m_aLevelOld[c] = 0;
-        m_aBlockPeak[c] = 0;
+        m_aPeaks[c].Reset();
     }
-    for (int32_t& nSample : m_aDelay)
-        nSample = 0;
-    m_nBlockCount = 0;
-    m_nFilterIndex = 0;
+    SetToZero(m_aDelay);
+    m_block.Reset();
+    m_filterSlot.Reset();
 }
 
 void CDeEsser::ProcessSample()
@@ -59,9 +67,7 @@ void CDeEsser::ProcessSample()
     const int32_t c = m_nChannel;
 
     // The filter rings move once per frame.
-    if (c == 0 && ++m_nFilterIndex == CBiquad::SLOTS)
-        m_nFilterIndex = 0;
-    const int32_t i = m_nFilterIndex;
+    const int32_t i = m_filterSlot.AdvanceOnFrame(c);
     const double y = m_aSideChain[c][0].Step(static_cast<double>(m_nSample), i, SECTION_0);
     const double z = m_aSideChain[c][1].Step(y, i, SECTION_1);
     const int32_t nSideChain = static_cast<int32_t>(z * SIDE_CHAIN_GAIN);
@@ -69,28 +75,24 @@ void CDeEsser::ProcessSample()
     // The slot written now is the oldest of the line: reading the one after
     // it gives the input of one block ago.
     int32_t* const pDelay = m_aDelay + c * m_nDelayLength;
-    const int32_t k = m_nBlockCount;
-    const int32_t j = k >> m_nSlotShift;
+    const int32_t j = m_block.Count() >> m_nSlotShift;
     pDelay[j] = m_nSample;
-    const int32_t nDelayed = pDelay[j + 1 == m_nDelayLength ? 0 : j + 1];
+    const int32_t nDelayed = pDelay[NextSlot(j, m_nDelayLength)];
 
     // Both channels' levels move on at the same call.
-    m_nBlockCount = k + 1;
-    if (m_nBlockCount == BLOCK_LENGTH) {
-        m_nBlockCount = 0;
-        for (int32_t n = 0; n < 2; ++n) {
-            m_aLevelOld[n] = m_aLevelNew[n];
-            m_aLevelNew[n] = m_aBlockPeak[n];
-            m_aBlockPeak[n] = 0;
-            SilenceSideChain(n);
+    if (m_block.Advance(BLOCK_LENGTH)) {
+        for (int32_t n = 0; n < CHANNEL_SLOTS; ++n) {
+            m_aPeaks[n].EndBlock();
+            SnapToZero(m_aSideChain[n], SILENT_VALUE);
         }
     }
-    m_aBlockPeak[c] = std::max(m_aBlockPeak[c], std::abs(nSideChain));
+    CBlockPeaks& peaks = m_aPeaks[c];
+    peaks.Take(nSideChain);
 
     // The envelope ramps across the block that the delay line is putting out
     // now, from the block before's peak to its own.
-    const int32_t nRamp = (m_aLevelNew[c] - m_aLevelOld[c]) * m_nBlockCount;
-    const double dEnvelope = static_cast<double>(nRamp) * ENVELOPE_STEP + m_aLevelOld[c];
+    const int32_t nRamp = (peaks.Last() - peaks.Before()) * m_block.Count();
+    const double dEnvelope = static_cast<double>(nRamp) * ENVELOPE_STEP + peaks.Before();
 
     double dGain;
     if (dEnvelope < m_dThreshold) {
@@ -104,25 +106,4 @@ void CDeEsser::ProcessSample()
     double& dSmooth = m_aSmooth[c];
     dSmooth = dSmooth + (static_cast<double>(nDelayed) - dSmooth) * dGain;
     m_nSample = static_cast<int32_t>(dSmooth);
-}
-
-// Through a pause the side-chain filters ring down into numbers so small that
-// every step on them is slow, and they may never reach zero. Putting them to
-// zero once they are all below SILENT_VALUE changes no output:
-// - While the input stays 0 the filters are fixed and stable: values below
-//   1e-60 stay below 1e-50, so the side-chain level is 0, as it is from
-//   zeros, which stay zeros.
-// - Values that small only remain after a pause. The first nonzero input x,
-//   an integer, is the rest of both sections' sums, so those come out as x
-//   either way; on the next call the two newest terms of each sum, x times
-//   the first coefficients, add up to at least a third of x. Anything below
-//   1e-50 is under half a unit in the last place of these sums and rounds
-//   away, so from then on both ways hold the same numbers.
-void CDeEsser::SilenceSideChain(int32_t nChannel)
-{
-    CBiquad(&aSections)[2] = m_aSideChain[nChannel];
-    if (aSections[0].IsBelow(SILENT_VALUE) && aSections[1].IsBelow(SILENT_VALUE)) {
-        aSections[0].Reset();
-        aSections[1].Reset();
-    }
 }

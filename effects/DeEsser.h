@@ -20,26 +20,29 @@ public:
     void ProcessSample() override;
 
 private:
-    // Puts a channel's side-chain filters to zero once nothing they hold can
-    // reach the output any more.
-    void SilenceSideChain(int32_t nChannel);
-
     static constexpr int32_t DELAY_SLOTS = 5000; // also the block length in calls
+    static constexpr int32_t SECTIONS = 2;
+
+public:
+    // The input comes out one block late, less the call that writes it: a
+    // mono block is DELAY_SLOTS samples, a stereo one half as many frames.
+    static constexpr CFixedDelay FIXED_DELAY = {DELAY_SLOTS - 1, DELAY_SLOTS / 2 - 1};
+
+private:
 
     // Per channel: the two sections of the side chain's high-band filter and
     // the state of the output low-pass filter.
-    CBiquad m_aSideChain[2][2];
-    double m_aSmooth[2] = {};
+    CBiquad m_aSideChain[CHANNEL_SLOTS][SECTIONS];
+    double m_aSmooth[CHANNEL_SLOTS] = {};
     double m_dThreshold = 0.0;    // T
     double m_dRatioDivisor = 1.0; // R: how far above T the filter coefficient falls by 1
-    int32_t m_aLevelNew[2] = {};  // per channel: side-chain peak of the last block
-    int32_t m_aLevelOld[2] = {};  // per channel: side-chain peak of the block before
+    // Per channel: the side-chain peaks of this block and of the last two.
+    CBlockPeaks m_aPeaks[CHANNEL_SLOTS];
     // One block of input: the two halves hold the two channels of a stereo
     // file, a mono file has all of it at one slot per sample.
     int32_t m_aDelay[DELAY_SLOTS] = {};
     int32_t m_nDelayLength = DELAY_SLOTS; // slots per channel
     int32_t m_nSlotShift = 0;   // a call's slot is its place in the block shifted right by this
-    int32_t m_nBlockCount = 0;  // calls since the block began; shared by both channels
-    int32_t m_nFilterIndex = 0; // slot of the current value in every filter ring; shared
-    int32_t m_aBlockPeak[2] = {}; // per channel: largest side-chain magnitude in this block
+    CBlockCount<int32_t> m_block;        // calls since the block began; shared by both channels
+    CRingPosition<CBiquad::SLOTS> m_filterSlot; // the slot of the current value in every filter ring
 };

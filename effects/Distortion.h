@@ -27,5 +27,5 @@ private:
     double m_dEnvelope = 0.0;
     CRestingSmoother<1> m_lowPass;
     int32_t m_nQuietCount = 0;
-    CRestingSmoother<1> m_aSmoother[2];
+    CRestingSmoother<1> m_aSmoother[CHANNEL_SLOTS];
 };

@@ -1,7 +1,5 @@
 #include "effects/Exciter.h"
 
-#include "effects/Blocks.h"
-
 namespace {
 
 constexpr int32_t INPUT_SCALE = 64;
@@ -18,24 +16,21 @@ void CExciter::Update()
 
 void CExciter::Reset()
 {
-    for (auto& aRing : m_aRing)
-        for (int32_t& nResult : aRing)
-            nResult = 0;
-    m_nWriteIndex = 0;
+    SetToZero(m_aRing);
+    m_position.Reset();
 }
 
 void CExciter::ProcessSample()
 {
     const int32_t s = m_nSample;
     int32_t* const pRing = m_aRing[m_nChannel];
-    const int32_t p = m_nWriteIndex;
+    // The frame is written at the position as it stands, which then moves on
+    // for the next frame. After the ring has been shortened the position may
+    // lie beyond its end: it wraps at the next step.
+    const int32_t p = m_position.Slot();
+    const int32_t nNext = NextSlot(p, m_nLength);
+    m_position.AdvanceOnFrame(m_nChannel, m_nLength);
 
-    // After the ring has been shortened the position may lie beyond its end:
-    // it wraps at the next step.
-    const int32_t nNext = p + 1 >= m_nLength ? 0 : p + 1;
     pRing[p] = (s - pRing[nNext]) * m_nFeedback / FEEDBACK_SCALE + s * INPUT_SCALE;
-    const int32_t nOutput = Clamp16(pRing[p] / (m_nFeedback + OUTPUT_DIVISOR_OFFSET));
-    if (m_nChannel == 0)
-        m_nWriteIndex = nNext;
-    m_nSample = nOutput;
+    m_nSample = Clamp16(pRing[p] / (m_nFeedback + OUTPUT_DIVISOR_OFFSET));
 }

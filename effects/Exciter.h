@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/Blocks.h"
 #include "engine/Effect.h"
 
 #include <cstdint>
@@ -24,6 +25,6 @@ private:
     int32_t m_nFeedback = 0;        // G
     // Per channel: the last N results, a ring as long as the longest setting.
     // The write position is shared by both rings: the comb delay counts frames.
-    int32_t m_aRing[2][MAX_LENGTH] = {};
-    int32_t m_nWriteIndex = 0;
+    int32_t m_aRing[CHANNEL_SLOTS][MAX_LENGTH] = {};
+    CRingPosition<MAX_LENGTH> m_position;
 };

@@ -8,12 +8,9 @@ void CFmModulation::Update()
 
 void CFmModulation::Reset()
 {
-    for (int32_t c = 0; c < 2; ++c) {
-        m_aSmoothed[c] = 0.0f;
-        for (int16_t& nSample : m_aLine[c])
-            nSample = 0;
-    }
-    m_nWriteIndex = 0;
+    SetToZero(m_aSmoothed);
+    SetToZero(m_aLine);
+    m_position.Reset();
 }
 
 void CFmModulation::ProcessSample()
@@ -24,10 +21,7 @@ void CFmModulation::ProcessSample()
 
     fSmoothed = static_cast<float>(static_cast<double>(fSmoothed)
                                    + (m_nSample - static_cast<double>(fSmoothed)) / static_cast<double>(m_fToneDivisor));
-    // The position moves on the frame's second sample, so delays count frames.
-    if (c == 0)
-        m_nWriteIndex = m_nWriteIndex >= LINE_LENGTH - 1 ? int16_t{0} : static_cast<int16_t>(m_nWriteIndex + 1);
-    const int32_t nPosition = m_nWriteIndex;
+    const int32_t nPosition = m_position.AdvanceOnFrame(c);
     pLine[nPosition] = static_cast<int16_t>(fSmoothed);
     const double dDelay = (static_cast<double>(fSmoothed) + 32768) / m_nDepthDivisor;
     const int32_t nWhole = static_cast<int32_t>(dDelay);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/Blocks.h"
 #include "engine/Effect.h"
 
 // FM modulation: each channel's smoothed input runs through a 512-frame delay
@@ -21,9 +22,9 @@ private:
     // Smoothed input z and its divisor T are kept in single precision: every
     // smoothing step rounds to float, and the output depends on that rounding.
     float m_fToneDivisor = 1.0f;
-    float m_aSmoothed[2] = {};
+    float m_aSmoothed[CHANNEL_SLOTS] = {};
     // Two delay lines of smoothed samples, one per channel, and the write
     // position they share: delays count frames.
-    int16_t m_aLine[2][LINE_LENGTH] = {};
-    int16_t m_nWriteIndex = 0;
+    int16_t m_aLine[CHANNEL_SLOTS][LINE_LENGTH] = {};
+    CRingPosition<LINE_LENGTH> m_position;
 };

@@ -15,12 +15,10 @@ void CFuzz::Update()
 
 void CFuzz::Reset()
 {
-    for (int32_t c = 0; c < 2; ++c) {
-        for (int16_t& nSample : m_aRing[c])
-            nSample = 0;
-        m_aSmoother[c].Reset();
-    }
-    m_nWriteIndex = 0;
+    SetToZero(m_aRing);
+    for (CRestingSmoother<1>& smoother : m_aSmoother)
+        smoother.Reset();
+    m_position.Reset();
 }
 
 void CFuzz::ProcessSample()
@@ -30,28 +28,22 @@ void CFuzz::ProcessSample()
     int16_t* const pRing = m_aRing[m_nChannel];
 
     int32_t nDriven = static_cast<int32_t>((nInput * dGain) * 2);
-    int32_t nOvershoot = 0;
-    if (nDriven > 32767) {
-        nOvershoot = nDriven - 32767;
-        nDriven = 32767;
-    } else if (nDriven < -32768) {
-        nOvershoot = -32768 - nDriven;
-        nDriven = -32768;
+    int32_t nOvershoot = 0; // how far the drive leaves the 16-bit range
+    if (nDriven > SAMPLE_MAX) {
+        nOvershoot = nDriven - SAMPLE_MAX;
+        nDriven = SAMPLE_MAX;
+    } else if (nDriven < SAMPLE_MIN) {
+        nOvershoot = SAMPLE_MIN - nDriven;
+        nDriven = SAMPLE_MIN;
     }
     const int32_t nDoubled = Clamp16(2 * nDriven);
-    if (m_nChannel == 0)
-        m_nWriteIndex = (m_nWriteIndex + 1) & (RING_LENGTH - 1);
-    const int32_t j = m_nWriteIndex;
+    const int32_t j = m_position.AdvanceOnFrame(m_nChannel);
     pRing[j] = static_cast<int16_t>(nInput);
     const double dReach = ((nDoubled + 32768) * dGain) * REACH_PER_STEP;
     const int32_t nBack = static_cast<int32_t>(0.5 - dReach);
     double dDelayed = pRing[(j + nBack) & (RING_LENGTH - 1)];
     if (nOvershoot > OVERSHOOT_THRESHOLD)
         dDelayed = (dDelayed - nInput) * static_cast<double>(nOvershoot / OVERSHOOT_STEP);
-    double dAmplified = (dDelayed * (dGain + 1)) * 2;
-    if (dAmplified > 32767)
-        dAmplified = 32767;
-    else if (dAmplified < -32768)
-        dAmplified = -32768;
+    const double dAmplified = Clamp16((dDelayed * (dGain + 1)) * 2);
     m_nSample = static_cast<int32_t>(m_aSmoother[m_nChannel].StepDivided(dAmplified, m_dToneDivisor));
 }

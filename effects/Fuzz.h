@@ -22,7 +22,7 @@ private:
     double m_dToneDivisor = 1.0; // T: each step moves y by (f - y) / T
     // Per channel: the last 256 input samples and the output smoother. The
     // write slot is shared by both rings, so the reach counts frames.
-    int16_t m_aRing[2][RING_LENGTH] = {};
-    int32_t m_nWriteIndex = 0;
-    CRestingSmoother<1> m_aSmoother[2];
+    int16_t m_aRing[CHANNEL_SLOTS][RING_LENGTH] = {};
+    CRingPosition<RING_LENGTH> m_position;
+    CRestingSmoother<1> m_aSmoother[CHANNEL_SLOTS];
 };

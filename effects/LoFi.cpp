@@ -26,10 +26,8 @@ void CLoFi::Update()
 
 void CLoFi::Reset()
 {
-    for (int32_t c = 0; c < 2; ++c) {
-        m_aHoldCounter[c] = 0;
-        m_aHeld[c] = 0;
-    }
+    SetToZero(m_aHoldCounter);
+    SetToZero(m_aHeld);
 }
 
 void CLoFi::ProcessSample()

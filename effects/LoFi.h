@@ -17,6 +17,6 @@ public:
 private:
     int32_t m_nStep = 1;            // Q
     int32_t m_nHoldStep = 0;        // R, added to the hold counter on every sample of the channel
-    int32_t m_aHoldCounter[2] = {}; // per channel; a new value is taken each time it passes 1024
-    int32_t m_aHeld[2] = {};        // per channel, the value being held
+    int32_t m_aHoldCounter[CHANNEL_SLOTS] = {}; // per channel; a new value is taken each time it passes 1024
+    int32_t m_aHeld[CHANNEL_SLOTS] = {};        // per channel, the value being held
 };

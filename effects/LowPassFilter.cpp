@@ -2,8 +2,8 @@
 
 void CLowPassFilter::Reset()
 {
-    for (int32_t c = 0; c < 2; ++c) {
-        m_aWriteIndex[c] = 0;
+    for (int32_t c = 0; c < CHANNEL_SLOTS; ++c) {
+        m_aPosition[c].Reset();
         for (CMovingSum<RING_LENGTH>& stage : m_aStage[c])
             stage.Reset();
     }
@@ -14,10 +14,10 @@ void CLowPassFilter::ProcessSample()
     const int32_t c = m_nChannel;
     CMovingSum<RING_LENGTH>* const aStage = m_aStage[c];
 
-    // The slot after the one written held the value of 159 samples ago.
-    const int32_t nWrite = m_aWriteIndex[c];
-    const int32_t nOldest = nWrite + 1 == RING_LENGTH ? 0 : nWrite + 1;
-    m_aWriteIndex[c] = nOldest;
+    // The channel's position moves on every sample of the channel; the slot
+    // after the one written holds the value of 159 samples ago.
+    const int32_t nWrite = m_aPosition[c].Slot();
+    const int32_t nOldest = m_aPosition[c].Advance();
 
     const int32_t nSum0 = aStage[0].Push(m_nSample, nWrite, nOldest);
     const int32_t nSum1 = aStage[1].Push(nSum0, nWrite, nOldest);

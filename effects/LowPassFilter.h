@@ -21,8 +21,14 @@ private:
     // the truncation happens only twice.
     static constexpr int32_t DIVISOR = WINDOW * WINDOW;
 
+public:
+    // Each moving sum lags half its window behind the input.
+    static constexpr CFixedDelay FIXED_DELAY = {STAGES * (WINDOW - 1) / 2, STAGES * (WINDOW - 1) / 2};
+
+private:
+
     // Per channel: the slot the next sample goes to, and each stage's input
     // history with the sum of its last 159 values.
-    int32_t m_aWriteIndex[2] = {};
-    CMovingSum<RING_LENGTH> m_aStage[2][STAGES];
+    CRingPosition<RING_LENGTH> m_aPosition[CHANNEL_SLOTS];
+    CMovingSum<RING_LENGTH> m_aStage[CHANNEL_SLOTS][STAGES];
 };

@@ -29,32 +29,20 @@ void CMonsterVoice::Update()
 
 void CMonsterVoice::Reset()
 {
-    for (int32_t c = 0; c < 2; ++c) {
-        for (int32_t& nSample : m_aHistory[c])
-            nSample = 0;
-        m_aWriteIndex[c] = 0;
-        m_aReadIndex[c] = 0;
-        m_aReadFraction[c] = 0;
-        m_aEnvelope[c].Reset();
-    }
+    m_history.Reset();
+    SetToZero(m_aReadIndex);
+    SetToZero(m_aReadFraction);
 }
 
 void CMonsterVoice::ProcessSample()
 {
     const int32_t c = m_nChannel;
-    const int32_t s = m_nSample;
-    int32_t* const pHistory = m_aHistory[c];
-    CPeakEnvelope& envelope = m_aEnvelope[c];
+    const int32_t* const pHistory = m_history.Ring(c);
+    CPeakEnvelope& envelope = m_history.Envelope(c);
 
-    // A new envelope block ramps from where the envelope is now to the peak
-    // of the block just ended.
-    if (++m_aWriteIndex[c] == HISTORY_LENGTH) {
-        m_aWriteIndex[c] = 0;
-        envelope.EndBlock();
-    }
-    const int32_t nWrite = m_aWriteIndex[c];
-    pHistory[nWrite] = s;
-    envelope.Take(s);
+    // Across a block the envelope follows the window's half cosine from where
+    // it stands to the peak of the block before.
+    const int32_t nWrite = m_history.Write(c, m_nSample);
     const int32_t nEnvelope = envelope.MoveTo((m_aWindow[nWrite] * envelope.Rise()) / 65536);
 
     // Louder input reads faster, and so sounds higher. The read position

@@ -28,12 +28,9 @@ private:
     int32_t m_nBasePitch = 0;    // A: read speed without signal, in 1/8192 sample per call
     int32_t m_nModDepth = 0;     // B: weight of the envelope in the read speed
     double m_dGainDivisor = 1.0; // 2^30 / gain: the mix is divided by it
-    // Per channel: the last 2048 input samples, the position of the newest,
-    // the read position in whole samples and in 1/8192 sample, and the
-    // envelope of block peaks.
-    int32_t m_aHistory[2][HISTORY_LENGTH] = {};
-    int32_t m_aWriteIndex[2] = {};
-    int32_t m_aReadIndex[2] = {};
-    int32_t m_aReadFraction[2] = {};
-    CPeakEnvelope m_aEnvelope[2];
+    // Per channel: the last 2048 input samples with the envelope of their
+    // blocks, and the read position in whole samples and in 1/8192 sample.
+    CEnvelopedRings<HISTORY_LENGTH> m_history;
+    int32_t m_aReadIndex[CHANNEL_SLOTS] = {};
+    int32_t m_aReadFraction[CHANNEL_SLOTS] = {};
 };

@@ -15,5 +15,5 @@ public:
 
 private:
     int32_t m_nGateLevel = 0;
-    CSoftGate m_aGate[2];
+    CSoftGate m_aGate[CHANNEL_SLOTS];
 };

@@ -22,32 +22,20 @@ void COverDrive::Update()
 
 void COverDrive::Reset()
 {
-    for (int32_t c = 0; c < 2; ++c) {
-        for (int32_t& nSample : m_aRing[c])
-            nSample = 0;
-        m_aWriteIndex[c] = 0;
-        m_aEnvelope[c].Reset();
-        m_aSmoother[c].Reset();
-    }
+    m_input.Reset();
+    for (CRestingSmoother<2>& smoother : m_aSmoother)
+        smoother.Reset();
 }
 
 void COverDrive::ProcessSample()
 {
     const int32_t c = m_nChannel;
-    const int32_t s = m_nSample;
-    int32_t* const pRing = m_aRing[c];
-    CPeakEnvelope& envelope = m_aEnvelope[c];
+    const int32_t* const pRing = m_input.Ring(c);
+    CPeakEnvelope& envelope = m_input.Envelope(c);
 
-    // A block ends when the write slot wraps, so a render's first block holds
-    // 255 samples and every later one 256. Across the next block the envelope
-    // ramps in a straight line from where it stands toward the peak just ended.
-    if (++m_aWriteIndex[c] == RING_LENGTH) {
-        m_aWriteIndex[c] = 0;
-        envelope.EndBlock();
-    }
-    const int32_t j = m_aWriteIndex[c];
-    pRing[j] = s;
-    envelope.Take(s);
+    // Across a block the envelope ramps in a straight line from where it
+    // stands toward the peak of the block before.
+    const int32_t j = m_input.Write(c, m_nSample);
     const int32_t nEnvelope = envelope.MoveTo(envelope.Rise() * j / RING_LENGTH);
 
     double dAmount = nEnvelope * m_dParam1 * 0.125 + MIN_EMPHASIS;
@@ -64,6 +52,5 @@ void COverDrive::ProcessSample()
     // steeper the curve near zero.
     const double dSaturated = dEmphasised * (m_dKnee + FULL_SCALE) / (std::abs(dEmphasised) + m_dKnee);
 
-    const double dSmoothed = m_aSmoother[c].StepDivided(dSaturated, m_dToneDivisor);
-    m_nSample = Clamp16(static_cast<int32_t>(dSmoothed));
+    m_nSample = Clamp16(static_cast<int32_t>(m_aSmoother[c].StepDivided(dSaturated, m_dToneDivisor)));
 }

@@ -19,12 +19,16 @@ public:
 private:
     static constexpr int32_t RING_LENGTH = 256; // also the length of an envelope block
 
+public:
+    // Each channel's sound leaves as the oldest sample of its ring.
+    static constexpr CFixedDelay FIXED_DELAY = {RING_LENGTH - 1, RING_LENGTH - 1};
+
+private:
+
     double m_dKnee = 0.0;
     double m_dToneDivisor = 1.0;
-    // Per channel: the last 256 input samples, the slot of the newest, the
-    // envelope of block peaks and the two smoothing stages.
-    int32_t m_aRing[2][RING_LENGTH] = {};
-    int32_t m_aWriteIndex[2] = {};
-    CPeakEnvelope m_aEnvelope[2];
-    CRestingSmoother<2> m_aSmoother[2];
+    // Per channel: the last 256 input samples with the envelope of their
+    // blocks, and the two smoothing stages.
+    CEnvelopedRings<RING_LENGTH> m_input;
+    CRestingSmoother<2> m_aSmoother[CHANNEL_SLOTS];
 };

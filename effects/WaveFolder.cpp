@@ -9,8 +9,7 @@ void CWaveFolder::Update()
 
 void CWaveFolder::Reset()
 {
-    m_aOutput[0] = 0.0;
-    m_aOutput[1] = 0.0;
+    SetToZero(m_aOutput);
     OpenSmootherIfExact();
 }
 
@@ -31,11 +30,11 @@ void CWaveFolder::ProcessSample()
 {
     double& dOutput = m_aOutput[m_nChannel];
     int32_t nValue = static_cast<int32_t>((m_nSample * m_dParam1) * m_dParam1);
-    while (nValue > 32767 || nValue < -32768) {
-        if (nValue > 32767)
-            nValue = 32767 - (nValue - 32767) / 2;
+    while (nValue > SAMPLE_MAX || nValue < SAMPLE_MIN) {
+        if (nValue > SAMPLE_MAX)
+            nValue = SAMPLE_MAX - (nValue - SAMPLE_MAX) / 2;
         else
-            nValue = -32768 - (nValue + 32768) / 2;
+            nValue = SAMPLE_MIN - (nValue - SAMPLE_MIN) / 2;
     }
     if (m_bSmootherOpen)
         dOutput = nValue;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/Blocks.h"
 #include "engine/Effect.h"
 
 // Wave folding: amplifies by gain^2 and, instead of clipping, mirrors whatever
@@ -17,6 +18,6 @@ private:
     // Opens the smoother where that gives what its step gives.
     void OpenSmootherIfExact();
 
-    double m_aOutput[2] = {};     // smoother state y, per channel
+    double m_aOutput[CHANNEL_SLOTS] = {}; // smoother state y, per channel
     bool m_bSmootherOpen = false; // y follows its input exactly
 };

@@ -13,8 +13,18 @@ constexpr double ONE_BY_89 = 0.011235955056179775;        // the nearest double,
 // The first coefficient stays at or below this minus B, which keeps the input
 // gain at 0.0001 or more.
 constexpr double COEF1_LIMIT = 0.9999;
-// Resonator values below this, in a channel whose level is 0, are put to
-// exact zeros; see SilenceResonators.
+// Through a pause the resonators ring down into numbers so small that every
+// step on them is slow, and they may never reach zero. Putting a channel's
+// resonators to zero once its level is 0 and they are all below this changes
+// no output:
+// - While the input stays 0 the level stays 0, so both resonators are fixed
+//   and stable: values below 1e-60 stay below 1e-50 and every output is 0,
+//   as it is from zeros, which stay zeros.
+// - The first nonzero input s adds s * g to the first stage (g >= 0.0001) and
+//   g times that to the second; the next steps multiply those by c1 > 0.25.
+//   Anything below 1e-50 is under half a unit in the last place of each of
+//   these sums and rounds away, so from the second nonzero sample on both
+//   ways hold the same numbers.
 constexpr double SILENT_VALUE = 1e-60;
 
 } // namespace
@@ -45,15 +55,11 @@ void CWow::Update()
 
 void CWow::Reset()
 {
-    for (int32_t c = 0; c < 2; ++c) {
-        for (double(&aStage)[HISTORY_SLOTS] : m_aHistory[c])
-            SetToZero(aStage);
-        m_aLastPeak[c] = 0;
-        m_aPrevPeak[c] = 0;
-        m_aBlockPeak[c] = 0;
-    }
-    m_nSlot = 0;
-    m_nBlockCount = 0;
+    SetToZero(m_aHistory);
+    for (CBlockPeaks& peaks : m_aPeaks)
+        peaks.Reset();
+    m_slot.Reset();
+    m_block.Reset();
 }
 
 void CWow::ProcessSample()
@@ -61,33 +67,26 @@ void CWow::ProcessSample()
     const int32_t s = m_nSample;
     const int32_t c = m_nChannel;
 
-    // The slot advances once per frame; the block counter counts every sample.
-    if (c == 0) {
-        m_nSlot = m_nSlot + 1;
-        if (m_nSlot == HISTORY_SLOTS)
-            m_nSlot = 0;
-    }
-    int64_t n = m_nBlockCount + 1;
-    if (n == m_nBlockLength) {
-        n = 0;
-        for (int32_t nChannel = 0; nChannel < 2; ++nChannel) {
-            m_aPrevPeak[nChannel] = m_aLastPeak[nChannel];
-            m_aLastPeak[nChannel] = m_aBlockPeak[nChannel];
-            m_aBlockPeak[nChannel] = 0;
-            if (m_aPrevPeak[nChannel] == 0 && m_aLastPeak[nChannel] == 0)
-                SilenceResonators(nChannel);
+    // The slot advances once per frame; the block counts every call, and
+    // ends for both channels at once.
+    const int32_t r = m_slot.AdvanceOnFrame(c);
+    if (m_block.Advance(m_nBlockLength)) {
+        for (int32_t nChannel = 0; nChannel < CHANNEL_SLOTS; ++nChannel) {
+            CBlockPeaks& peaks = m_aPeaks[nChannel];
+            peaks.EndBlock();
+            if (peaks.Before() == 0 && peaks.Last() == 0)
+                SnapToZero(m_aHistory[nChannel], SILENT_VALUE);
         }
     }
-    m_nBlockCount = n;
-    if (std::abs(s) > m_aBlockPeak[c])
-        m_aBlockPeak[c] = std::abs(s);
+    CBlockPeaks& peaks = m_aPeaks[c];
+    peaks.Take(s);
 
     // The level ramps from the peak of the block before last toward the peak
     // of the last block. The product is 64-bit: with blocks longer than 65537
     // samples it can pass 2^31.
-    const int64_t nPrevPeak = m_aPrevPeak[c];
-    const int64_t nLastPeak = m_aLastPeak[c];
-    const int64_t nLevel = nPrevPeak + (nLastPeak - nPrevPeak) * n / m_nBlockLength;
+    const int64_t nPrevPeak = peaks.Before();
+    const int64_t nLastPeak = peaks.Last();
+    const int64_t nLevel = nPrevPeak + (nLastPeak - nPrevPeak) * m_block.Count() / m_nBlockLength;
 
     double dCoef1 = m_dCoef1Base - static_cast<double>(nLevel) * m_dSense;
     if (dCoef1 > m_dCoef1Max)
@@ -95,48 +94,16 @@ void CWow::ProcessSample()
     const double dInputGain = (1 - dCoef1) - m_dCoef2;
 
     // Slot r takes the new output, r2 holds the previous one, r1 the one before.
-    const int32_t r = m_nSlot;
-    const int32_t r1 = r == 2 ? 0 : r + 1;
-    const int32_t r2 = r == 0 ? 2 : r - 1;
+    const int32_t r1 = CThreeSlots::BEFORE_PREVIOUS[r];
+    const int32_t r2 = CThreeSlots::PREVIOUS[r];
     double* const pFirst = m_aHistory[c][0];
     double* const pSecond = m_aHistory[c][1];
     pFirst[r] = (dCoef1 * pFirst[r2] + m_dCoef2 * pFirst[r1]) + s * dInputGain;
     pSecond[r] = (dCoef1 * pSecond[r2] + m_dCoef2 * pSecond[r1]) + dInputGain * pFirst[r];
 
+    // When blocks are only a sample or two long the coefficients jump on
+    // every sample, the resonators can run away past any integer and on to
+    // infinity, and a channel that has run away for good gives silence.
     const double dDivisor = (1.9 - dCoef1) * 4 + m_dDivisorBase;
-    const double dResult = pSecond[r] / dDivisor;
-    // Clamped before the conversion, which gives the same result for every
-    // value an integer can hold: when blocks are only a sample or two long the
-    // coefficients jump on every sample, the resonators can run away past any
-    // integer and on to infinity, and a channel that has run away for good
-    // gives silence.
-    if (std::isnan(dResult))
-        m_nSample = 0;
-    else if (dResult >= 32767)
-        m_nSample = 32767;
-    else if (dResult <= -32768)
-        m_nSample = -32768;
-    else
-        m_nSample = static_cast<int32_t>(dResult);
-}
-
-// Through a pause the resonators ring down into numbers so small that every
-// step on them is slow, and they may never reach zero. Putting them to zero
-// once they are all below SILENT_VALUE changes no output:
-// - While the input stays 0 the level stays 0, so both resonators are fixed
-//   and stable: values below 1e-60 stay below 1e-50 and every output is 0,
-//   as it is from zeros, which stay zeros.
-// - The first nonzero input s adds s * g to the first stage (g >= 0.0001) and
-//   g times that to the second; the next steps multiply those by c1 > 0.25.
-//   Anything below 1e-50 is under half a unit in the last place of each of
-//   these sums and rounds away, so from the second nonzero sample on both
-//   ways hold the same numbers.
-void CWow::SilenceResonators(int32_t nChannel)
-{
-    double(&aFirst)[HISTORY_SLOTS] = m_aHistory[nChannel][0];
-    double(&aSecond)[HISTORY_SLOTS] = m_aHistory[nChannel][1];
-    if (AllBelow(aFirst, SILENT_VALUE) && AllBelow(aSecond, SILENT_VALUE)) {
-        SetToZero(aFirst);
-        SetToZero(aSecond);
-    }
+    m_nSample = ToSample16(pSecond[r] / dDivisor);
 }

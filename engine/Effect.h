@@ -2,13 +2,14 @@
 
 // The base of every effect: a sound processor that transforms one sample at a
 // time. A host drives it in this order:
-//   1. sets the stream fields and calls Prepare, which obtains whatever the
-//      stream or the largest slider setting sizes;
-//   2. sets the three sliders (SetParam1 to SetParam3) and calls Update;
-//   3. calls Reset and sets m_nChannel to 0;
-//   4. hands it every sample in stream order, through ProcessSample one at a
+//   1. sets the three sliders (SetParam1 to SetParam3);
+//   2. starts it on a stream with StartStream, below, which sets the stream
+//      fields, calls Prepare (which obtains whatever the stream or the
+//      largest slider setting sizes), Update and Reset, and points the
+//      channel index at the first sample;
+//   3. hands it every sample in stream order, through ProcessSample one at a
 //      time or ProcessBlock for a run of them;
-//   5. calls Finish, which releases what Prepare obtained.
+//   4. calls Finish, which releases what Prepare obtained.
 // The sliders may be set again between any two samples: Update recomputes
 // what they set and keeps the state, so a knob turns while the sound runs.
 // Everything an effect keeps is a member of its object, so any number of
@@ -20,6 +21,24 @@
 
 class IRenderObserver;
 struct CSampleBlock;
+
+// The stream an effect runs over.
+struct CStreamFormat {
+    int32_t nSampleRate = 0;
+    int32_t nBits = 16;    // of the source's samples: 8 or 16
+    int32_t nChannels = 1;
+    int32_t nFrames = 0;   // 0 where the length is not known
+};
+
+// The delay in frames an effect puts on every sound, for mono and for stereo
+// streams; none where the effect declares none, or where the delay is itself
+// the sound (a chorus). An effect with one declares it as FIXED_DELAY. A
+// stream of more than two channels is delayed by twice the stereo figure in
+// samples, as the channel index alternates 1, 0 whatever the channels.
+struct CFixedDelay {
+    int32_t nMono = 0;
+    int32_t nStereo = 0;
+};
 
 class CEffect {
 public:
@@ -54,7 +73,7 @@ public:
     virtual void ProcessBlock(const CSampleBlock& block);
 
     // Slider position nPos of nRange (0 at the top) becomes a parameter in
-    // [1, 16]: 16 at the top, 1 at the bottom.
+    // [1, 16] (ParamFromPosition): 16 at the top, 1 at the bottom.
     void SetParam1(int32_t nPos, int32_t nRange);
     void SetParam2(int32_t nPos, int32_t nRange);
     void SetParam3(int32_t nPos, int32_t nRange);
@@ -87,3 +106,18 @@ public:
     double m_dParam1 = 16.0;
     double m_dParam3 = 16.0;
 };
+
+// The parameter a slider at position nPos of nRange (0 at the top) sets: 16
+// at the top, 1 at the bottom.
+double ParamFromPosition(int32_t nPos, int32_t nRange);
+
+// Starts effect on a stream: sets the stream fields, prepares the effect,
+// applies its sliders as they stand, puts its state to silence and its
+// channel index to the first sample's. Returns 0, or the error id with which
+// Prepare failed; then the effect is not started and owes no Finish. Every
+// host starts its effects here.
+uint32_t StartStream(CEffect& effect, const CStreamFormat& format);
+
+// Starts the sound over on the stream the effect runs: the sliders as they
+// stand, the state at silence, the channel index at the first sample's.
+void RestartStream(CEffect& effect);

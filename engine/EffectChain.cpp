@@ -75,20 +75,18 @@ void CEffectChain::Add(std::unique_ptr<CEffect> pEffect, const CDryWet& mix)
 uint32_t CEffectChain::Prepare()
 {
     for (CStage& stage : m_stages) {
-        CEffect& effect = *stage.pEffect;
-        effect.m_nSampleRate = m_nSampleRate;
-        effect.m_nBits = m_nBits;
-        effect.m_nChannels = m_nChannels;
-        effect.m_nFrames = m_nFrames;
-        if (const uint32_t nId = effect.Prepare())
+        if (const uint32_t nId = StartStream(*stage.pEffect, {m_nSampleRate, m_nBits, m_nChannels, m_nFrames}))
             return nId;
     }
     try {
         m_aWork.assign(STAGE_SAMPLES, 0);
         m_aDry.assign(STAGE_SAMPLES, 0);
         for (CStage& stage : m_stages) {
-            const size_t nSamples = m_nChannels == 1 ? static_cast<size_t>(stage.mix.nDelayMono)
-                                                     : 2 * static_cast<size_t>(stage.mix.nDelayStereo);
+            // Effects keep their state by the channel index, which alternates
+            // 1, 0 whatever the channels: in any stream of more than one
+            // channel the delay in samples is twice the stereo one in frames.
+            const size_t nSamples = m_nChannels == 1 ? static_cast<size_t>(stage.mix.delay.nMono)
+                                                     : 2 * static_cast<size_t>(stage.mix.delay.nStereo);
             stage.aDelay.assign(stage.mix.nPercent == 100 ? 0 : nSamples, 0);
         }
     } catch (const std::bad_alloc&) {
@@ -106,8 +104,7 @@ void CEffectChain::Update()
 void CEffectChain::Reset()
 {
     for (CStage& stage : m_stages) {
-        stage.pEffect->Reset();
-        stage.pEffect->m_nChannel = 0;
+        RestartStream(*stage.pEffect);
         std::fill(stage.aDelay.begin(), stage.aDelay.end(), 0);
         stage.nDelayPos = 0;
     }

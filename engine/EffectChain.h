@@ -25,14 +25,10 @@
 #include <vector>
 
 // How much of a stage's own sound is heard, and the delay the dry input
-// takes: the effect's delay in frames of a mono and of a stereo stream. An
-// effect keeps its state by the channel index, which alternates 1, 0 along
-// the stream whatever its channels, so in any stream of more than one
-// channel it delays by twice its stereo delay in samples.
+// takes: the effect's fixed delay.
 struct CDryWet {
-    int32_t nPercent = 100;   // of the effect's output; 0 to 100
-    int32_t nDelayMono = 0;   // frames of a mono stream
-    int32_t nDelayStereo = 0; // frames of a stereo stream
+    int32_t nPercent = 100; // of the effect's output; 0 to 100
+    CFixedDelay delay;
 };
 
 class CEffectChain final : public CEffect {
@@ -43,8 +39,8 @@ public:
     size_t StageCount() const { return m_stages.size(); }
     CEffect& Stage(size_t nStage) { return *m_stages[nStage].pEffect; }
 
-    // Hands the stream fields to every stage and prepares them in order; the
-    // first error id stops it. 1006 when the chain's buffers cannot be had.
+    // Starts every stage on the chain's stream, in order; the first error id
+    // stops it. 1006 when the chain's buffers cannot be had.
     uint32_t Prepare() override;
     void Update() override;
     void Reset() override;

@@ -55,15 +55,10 @@ int32_t Render(CEffect& effect, CWaveReader& reader, CWaveWriter& writer, IRende
             return RENDER_UNEXPECTED;
         }
 
-        effect.m_nSampleRate = static_cast<int32_t>(format.SamplesPerSec());
-        effect.m_nBits = nBits;
-        effect.m_nChannels = nChannels;
-        effect.m_nFrames = bOpenEnded ? 0 : static_cast<int32_t>(nDataBytes / nChannels / nBytesPerSample);
-        if (const uint32_t nId = effect.Prepare())
+        const int32_t nFrames = bOpenEnded ? 0 : static_cast<int32_t>(nDataBytes / nChannels / nBytesPerSample);
+        if (const uint32_t nId =
+                StartStream(effect, {static_cast<int32_t>(format.SamplesPerSec()), nBits, nChannels, nFrames}))
             return fail(nId);
-        effect.Update();
-        effect.Reset();
-        effect.m_nChannel = 0;
 
         // Each pass takes as many whole samples as both buffers hold; the
         // buffers are refilled and written out between passes.

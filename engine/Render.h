@@ -18,9 +18,9 @@ constexpr int32_t RENDER_CANCELLED = -1;
 constexpr int32_t RENDER_UNEXPECTED = 1;
 
 // Reads the source's format, writes the destination's header, runs the effect
-// over every sample (Prepare, Update, Reset, the samples, Finish) and commits
-// the destination. Every failure closes the source, discards the destination
-// and is reported to the observer once. Returns 0, the error id of the
+// over every sample (StartStream, the samples, Finish) and commits the
+// destination. Every failure closes the source, discards the destination and
+// is reported to the observer once. Returns 0, the error id of the
 // failure, RENDER_UNEXPECTED or RENDER_CANCELLED.
 int32_t Render(CEffect& effect, CWaveReader& reader, CWaveWriter& writer, IRenderObserver& observer);
 

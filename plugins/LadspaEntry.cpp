@@ -68,7 +68,7 @@ struct CDescriptors {
                     texts.astrPortName.emplace_back(info.pEffect->aSliders[nSlider].strEnglishLabel);
                     texts.aPortDescriptor.push_back(LADSPA_PORT_CONTROL | LADSPA_PORT_INPUT);
                     const LADSPA_PortRangeHintDescriptor nDefault =
-                        DEFAULT_LEVELS[nSlider] == 0 ? LADSPA_HINT_DEFAULT_MINIMUM : LADSPA_HINT_DEFAULT_MAXIMUM;
+                        START_LEVELS[nSlider] == 0 ? LADSPA_HINT_DEFAULT_MINIMUM : LADSPA_HINT_DEFAULT_MAXIMUM;
                     texts.aHint.push_back({LADSPA_HINT_BOUNDED_BELOW | LADSPA_HINT_BOUNDED_ABOVE
                                                | LADSPA_HINT_INTEGER | nDefault,
                                            0.0f, static_cast<float>(LEVEL_MAX)});

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <utility>
 
 int32_t LevelFromControl(float fValue)
 {
@@ -14,7 +15,10 @@ int32_t LevelFromControl(float fValue)
     return static_cast<int32_t>(std::lround(fValue));
 }
 
-CPluginInstance::CPluginInstance(const CPortLayout& layout, CEffect* pEffect) : m_layout(layout), m_pEffect(pEffect) {}
+CPluginInstance::CPluginInstance(const CPortLayout& layout, std::unique_ptr<CEffect> pEffect)
+    : m_layout(layout), m_pEffect(std::move(pEffect))
+{
+}
 
 std::unique_ptr<CPluginInstance> CPluginInstance::Create(size_t nPlugin, double dSampleRate)
 {
@@ -24,16 +28,13 @@ std::unique_ptr<CPluginInstance> CPluginInstance::Create(size_t nPlugin, double 
     const CPluginInfo info = PluginInfo(nPlugin);
     try {
         std::unique_ptr<CPluginInstance> pInstance(new CPluginInstance(info.layout, info.pEffect->pfnCreate()));
+        for (size_t nSlider = 0; nSlider < START_LEVELS.size(); ++nSlider)
+            pInstance->SetLevel(nSlider, START_LEVELS[nSlider]);
         // The stream an instance runs is fixed when it is made: the host's
         // rate, 16-bit samples, one or two channels, no known length.
-        CEffect& effect = *pInstance->m_pEffect;
-        effect.m_nSampleRate = static_cast<int32_t>(std::lround(dSampleRate));
-        effect.m_nBits = 16;
-        effect.m_nChannels = static_cast<int32_t>(info.nChannels);
-        effect.m_nFrames = 0;
-        for (size_t nSlider = 0; nSlider < DEFAULT_LEVELS.size(); ++nSlider)
-            pInstance->SetLevel(nSlider, DEFAULT_LEVELS[nSlider]);
-        if (effect.Prepare() != 0)
+        if (StartStream(*pInstance->m_pEffect,
+                        {static_cast<int32_t>(std::lround(dSampleRate)), 16, static_cast<int32_t>(info.nChannels), 0})
+            != 0)
             return nullptr;
         pInstance->m_bPrepared = true;
         pInstance->Activate();
@@ -64,15 +65,7 @@ void CPluginInstance::ConnectPort(uint32_t nPort, float* pData)
 void CPluginInstance::SetLevel(size_t nSlider, int32_t nLevel)
 {
     m_aLevel[nSlider] = nLevel;
-    const int32_t nPos = LEVEL_MAX - nLevel;
-    switch (nSlider) {
-    case 0:
-        return m_pEffect->SetParam1(nPos, LEVEL_MAX);
-    case 1:
-        return m_pEffect->SetParam2(nPos, LEVEL_MAX);
-    default:
-        return m_pEffect->SetParam3(nPos, LEVEL_MAX);
-    }
+    ::SetLevel(*m_pEffect, nSlider, nLevel);
 }
 
 void CPluginInstance::Activate()
@@ -81,10 +74,7 @@ void CPluginInstance::Activate()
         if (m_apControl[nControl])
             SetLevel(m_layout.aSlider[nControl], LevelFromControl(*m_apControl[nControl]));
     }
-    CEffect& effect = *m_pEffect;
-    effect.Update();
-    effect.Reset();
-    effect.m_nChannel = 0;
+    RestartStream(*m_pEffect);
 }
 
 void CPluginInstance::ApplyControls()

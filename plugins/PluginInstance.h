@@ -40,7 +40,7 @@ public:
     void Run(uint32_t nFrames);
 
 private:
-    CPluginInstance(const CPortLayout& layout, CEffect* pEffect);
+    CPluginInstance(const CPortLayout& layout, std::unique_ptr<CEffect> pEffect);
 
     void ApplyControls();
     void SetLevel(size_t nSlider, int32_t nLevel);
@@ -57,7 +57,7 @@ private:
     std::array<float*, 2> m_apOut = {};
     std::array<const float*, 3> m_apControl = {}; // per control port, in port order
     float* m_pLatency = nullptr;
-    std::array<int32_t, 3> m_aLevel = DEFAULT_LEVELS; // per slider, as the effect has it
+    std::array<int32_t, 3> m_aLevel = START_LEVELS; // per slider, as the effect has it
     std::array<int32_t, PASS_SAMPLES> m_aSamples = {};              // a pass, interleaved
     std::array<std::array<int32_t, PASS_SAMPLES / 2>, 2> m_aPlanar = {}; // a stereo pass, a channel each
 };

@@ -19,16 +19,12 @@ constexpr size_t PLUGIN_COUNT = 2 * EFFECT_COUNT;
 // the ids handed out so far.
 constexpr uint32_t LADSPA_ID_BASE = 0x4B4C00;
 
-// Each control runs over the command line's levels, 0 to 100 (100 is the top
-// of the slider), and starts where the dialog starts its sliders.
-constexpr int32_t LEVEL_MAX = 100;
-constexpr std::array<int32_t, 3> DEFAULT_LEVELS = {0, 100, 100};
-
 // The ports in index order: the audio inputs (left and right, or the one),
 // the audio outputs in the same order, one control input for each slider the
-// effect reads, left to right, and a latency output where the effect delays
-// the sound by a fixed number of frames. The latency port is named "latency"
-// on LADSPA too, which is how Ardour and Audacity find it there.
+// effect reads, left to right, over the sliders' levels from START_LEVELS,
+// and a latency output where the effect delays the sound by a fixed number of
+// frames. The latency port is named "latency" on LADSPA too, which is how
+// Ardour and Audacity find it there.
 struct CPortLayout {
     uint32_t nChannels = 2;
     uint32_t nControls = 0;

@@ -72,7 +72,7 @@ std::string ControlPort(const CPluginInfo& info, uint32_t nPort)
         + "        lv2:symbol " + Quoted(PortSymbol(info.layout, nPort)) + " ;\n"
         + "        lv2:name " + Bilingual(slider.strLabel, slider.strEnglishLabel) + " ;\n"
         + "        rdfs:comment " + Bilingual(slider.strHelp, slider.strEnglishHelp) + " ;\n"
-        + "        lv2:default " + std::to_string(DEFAULT_LEVELS[nSlider]) + " ;\n"
+        + "        lv2:default " + std::to_string(START_LEVELS[nSlider]) + " ;\n"
         + "        lv2:minimum 0 ;\n"
         + "        lv2:maximum " + std::to_string(LEVEL_MAX) + " ;\n"
         + "        lv2:portProperty lv2:integer\n";

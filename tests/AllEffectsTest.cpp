@@ -10,8 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cmath>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <thread>
 
 using namespace kilnmoor::test;
@@ -24,22 +25,52 @@ struct CLevels {
 
 constexpr CLevels g_aLevelSets[] = {{0, 100, 100}, {100, 100, 100}, {0, 0, 0}, {50, 50, 50}, {100, 0, 30}};
 
-// Stereo music-like material: two tones, noise bursts, a pause and a fade.
-std::vector<int32_t> TestSignal(size_t nFrames)
+// Stereo scenes in which the two channels carry different sounds: music; a
+// low tone beside a sibilant one; loud scattered values beside a quiet
+// square that pauses, where gates and envelopes of the two channels disagree.
+struct CScene {
+    const char* pszName;
+    Samples left, right;
+};
+
+const std::vector<CScene>& StereoScenes()
 {
-    std::vector<int32_t> samples;
-    uint32_t nNoise = 12345;
-    for (size_t i = 0; i < nFrames; ++i) {
-        nNoise = nNoise * 1664525u + 1013904223u;
-        const double dNoise = static_cast<double>(nNoise >> 16) / 65536.0 - 0.5;
-        const bool bPause = (i / 4000) % 4 == 3;
-        const double dFade = 1.0 - static_cast<double>(i) / static_cast<double>(nFrames);
-        const double dLeft = bPause ? 0.0 : 20000 * std::sin(i * 0.031) * dFade + 8000 * dNoise;
-        const double dRight = bPause ? 0.0 : 14000 * std::sin(i * 0.007) + 30000 * dNoise * dFade;
-        samples.push_back(static_cast<int32_t>(std::lround(std::clamp(dLeft, -32768.0, 32767.0))));
-        samples.push_back(static_cast<int32_t>(std::lround(std::clamp(dRight, -32768.0, 32767.0))));
-    }
-    return samples;
+    constexpr size_t FRAMES = 12000;
+    static const std::vector<CScene> scenes = {
+        {"music", Channel(Music(FRAMES, 2), 0), Channel(Music(FRAMES, 2), 1)},
+        {"low and sibilant", Sine(FRAMES, 30000, 0.0004), Sine(FRAMES, 20000, 0.179)},
+        {"loud and quiet", Scattered(FRAMES, -25000, 50000), Square(FRAMES, 2500, 1000, 0)},
+    };
+    return scenes;
+}
+
+// Effects whose channels share state, so that what one channel carries
+// changes the other's sound, and why.
+struct CListed {
+    std::string_view strId;
+    const char* pszWhy;
+};
+constexpr CListed SHARED_BETWEEN_CHANNELS[] = {
+    {"distortion", "the drive envelope, the low-passed copy and the gate counter follow both channels interleaved"},
+};
+
+// Effects whose channels are kept apart, but whose stereo channel is not what
+// the same samples give in mono, and why.
+constexpr CListed STEREO_NOT_TWO_MONOS[] = {
+    {"wow", "a block is a twentieth of a second in calls of both channels, so a ramp stands a call apart"},
+    {"compressor", "a channel's block ends when the shared position is back at slot 0, so the left channel's "
+                   "first block is over at the first sample"},
+    {"deesser", "blocks count the calls of both channels, and mono gets the whole delay line"},
+    {"chorus", "the oscillators move on every call, twice per frame in stereo"},
+};
+
+template <size_t N>
+const CListed* Find(const CListed (&aList)[N], std::string_view strId)
+{
+    for (const CListed& listed : aList)
+        if (listed.strId == strId)
+            return &listed;
+    return nullptr;
 }
 
 class AllEffects : public ::testing::TestWithParam<size_t> {
@@ -81,6 +112,41 @@ Bytes RenderBytes(CEffect& effect, const Bytes& source)
     return sink.Bytes();
 }
 
+// The samples of a 16-bit render, in memory, of a stream of nChannels.
+Samples RenderSamples(CEffect& effect, const Samples& samples, uint16_t nChannels)
+{
+    return SamplesOf(RenderBytes(effect, PcmWav(samples, nChannels)));
+}
+
+std::string LevelsText(const CLevels& levels)
+{
+    return std::to_string(levels.n1) + "/" + std::to_string(levels.n2) + "/" + std::to_string(levels.n3);
+}
+
+// Expects a property of the effect's channels, holds(effect, scene), for
+// every stereo scene at every level set, each time of a fresh effect; an
+// effect listed as an exception must instead fail it somewhere, so that the
+// list stays true.
+template <typename TProperty>
+void ExpectOfChannels(size_t nPosition, const CListed* pException, TProperty holds)
+{
+    bool bFailed = false;
+    for (const CScene& scene : StereoScenes()) {
+        for (const CLevels& levels : g_aLevelSets) {
+            const std::unique_ptr<CEffect> pEffect(EffectCatalogue()[nPosition].pfnCreate());
+            SetLevels(*pEffect, levels.n1, levels.n2, levels.n3);
+            const bool bHolds = holds(*pEffect, scene);
+            if (pException == nullptr) {
+                EXPECT_TRUE(bHolds) << scene.pszName << " at " << LevelsText(levels);
+            }
+            bFailed = bFailed || !bHolds;
+        }
+    }
+    if (pException != nullptr) {
+        EXPECT_TRUE(bFailed) << "listed as an exception (" << pException->pszWhy << "), yet it always holds";
+    }
+}
+
 } // namespace
 
 TEST_P(AllEffects, SilenceGivesSilence)
@@ -98,7 +164,7 @@ TEST_P(AllEffects, SilenceGivesSilence)
 
 TEST_P(AllEffects, KeepsTheLengthAndRendersTheSameBytesAgain)
 {
-    const std::vector<int32_t> signal = TestSignal(30000);
+    const std::vector<int32_t> signal = Music(30000, 2);
     CTempDir dir;
     WriteFile(dir / "in.wav", PcmWav(signal, 2));
     Bytes truncated = PcmWav(signal, 2);
@@ -132,7 +198,7 @@ TEST_P(AllEffects, RenderedFileMatchesSampleBySampleCalls)
 {
     // The catalogue's effects run a render loop of their own; it must give
     // what calling ProcessSample sample by sample gives.
-    const std::vector<int32_t> signal = TestSignal(12000);
+    const std::vector<int32_t> signal = Music(12000, 2);
     for (const CLevels& levels : g_aLevelSets) {
         for (uint16_t nChannels : {1, 2}) {
             const std::unique_ptr<CEffect> pEffect = Create();
@@ -155,7 +221,7 @@ TEST_P(AllEffects, SlidersMoveWhileTheSoundRunsWithoutResettingIt)
     // slider, and neither allocates.
     // After the turn the music goes quiet but not silent, where the gates
     // of the compressor and the noise cut have something to decide.
-    std::vector<int32_t> signal = TestSignal(20000);
+    std::vector<int32_t> signal = Music(20000, 2);
     const size_t nTurn = 2 * 7001;
     for (size_t i = 2 * 9000; i < signal.size(); ++i)
         signal[i] /= 64;
@@ -196,7 +262,7 @@ TEST_P(AllEffects, SlidersMoveWhileTheSoundRunsWithoutResettingIt)
 TEST_P(AllEffects, BlocksAllocateNothing)
 {
     // A block of its own in the middle of a stream.
-    std::vector<int32_t> samples = TestSignal(20000);
+    std::vector<int32_t> samples = Music(20000, 2);
     long nAllocations = -1;
     const std::unique_ptr<CEffect> pEffect = Create();
     RunWithKnobs(*pEffect, samples, {50, 50, 50}, 2, [&] {
@@ -213,15 +279,7 @@ TEST_P(AllEffects, FullScaleInputAtEverySliderEndKeepsItsArithmeticInRange)
     // that fits: the page compiles them to an instruction that agrees with
     // the processor's only on those. The sanitizer build stops this test at
     // the first that does not, and at any signed overflow.
-    std::vector<int32_t> signal;
-    uint32_t nNoise = 1;
-    for (int32_t i = 0; i < 12000; ++i) {
-        nNoise = nNoise * 1664525u + 1013904223u;
-        const int32_t nSquare = (i / (1 + i / 500)) % 2 ? 32767 : -32768;
-        const int32_t nEdge = (nNoise >> 31) ? 32767 : -32768;
-        signal.push_back(i < 6000 ? nSquare : nEdge);
-        signal.push_back(i < 6000 ? nEdge : static_cast<int32_t>(nNoise >> 16) - 32768);
-    }
+    const Samples signal = FullScaleEdges(12000);
     constexpr int aLevels[] = {0, 1, 50, 99, 100};
     for (const int n1 : aLevels) {
         for (const int n2 : aLevels) {
@@ -234,13 +292,42 @@ TEST_P(AllEffects, FullScaleInputAtEverySliderEndKeepsItsArithmeticInRange)
     }
 }
 
+TEST_P(AllEffects, WhatOneChannelCarriesNeverReachesTheOther)
+{
+    // Each channel of a stereo render is what it is beside silence, and the
+    // silence stays silent.
+    ExpectOfChannels(GetParam(), Find(SHARED_BETWEEN_CHANNELS, EffectCatalogue()[GetParam()].pszId),
+                     [](CEffect& effect, const CScene& scene) {
+                         const Samples silence(scene.left.size());
+                         const Samples both = RenderSamples(effect, Interleave(scene.left, scene.right), 2);
+                         const Samples leftAlone = RenderSamples(effect, Interleave(scene.left, silence), 2);
+                         const Samples rightAlone = RenderSamples(effect, Interleave(silence, scene.right), 2);
+                         return Channel(both, 0) == Channel(leftAlone, 0) && Channel(both, 1) == Channel(rightAlone, 1)
+                             && Channel(leftAlone, 1) == silence && Channel(rightAlone, 0) == silence;
+                     });
+}
+
+TEST_P(AllEffects, EachChannelOfAStereoFileIsItsMonoRender)
+{
+    // Where every shared position moves by the frame rule, a delay or a hold
+    // counts frames, so a stereo channel is the mono render of its samples.
+    const std::string_view strId = EffectCatalogue()[GetParam()].pszId;
+    const CListed* pShared = Find(SHARED_BETWEEN_CHANNELS, strId);
+    ExpectOfChannels(GetParam(), pShared != nullptr ? pShared : Find(STEREO_NOT_TWO_MONOS, strId),
+                     [](CEffect& effect, const CScene& scene) {
+                         const Samples stereo = RenderSamples(effect, Interleave(scene.left, scene.right), 2);
+                         return Channel(stereo, 0) == RenderSamples(effect, scene.left, 1)
+                             && Channel(stereo, 1) == RenderSamples(effect, scene.right, 1);
+                     });
+}
+
 INSTANTIATE_TEST_SUITE_P(Catalogue, AllEffects, ::testing::Range<size_t>(0, EFFECT_COUNT), EffectName);
 
 TEST(AllEffectsTogether, RendersInParallelThreadsGiveTheirBytesAlone)
 {
     // Every effect at two settings, each render alone first, then all of them
     // at once on four threads, each effect also twice over at the same time.
-    const Bytes source = PcmWav(TestSignal(40000), 2);
+    const Bytes source = PcmWav(Music(40000, 2), 2);
     struct CJob {
         size_t nPosition;
         CLevels levels;

@@ -1,8 +1,13 @@
-// The fixed list of effects: order, names, item data and ownership.
+// The fixed list of effects: order, names, texts, ids and the sliders' levels.
 
 #include "catalogue/Catalogue.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -43,28 +48,10 @@ std::string Joined(const CEffectInfo& info)
     return strText;
 }
 
-// Counts how often objects of its kind are destroyed.
-class CCounted : public CEffect {
-public:
-    ~CCounted() override { ++s_nDeleted; }
-    void ProcessSample() override {}
-    static int s_nDeleted;
-};
-
-int CCounted::s_nDeleted = 0;
-
-CEffect* CreateCounted()
-{
-    return new CCounted;
-}
-
 } // namespace
 
 TEST(Catalogue, FifteenEffectsInListOrderWithTheirTexts)
 {
-    CEffectArray effects;
-    effects.Build();
-    ASSERT_EQ(effects.GetSize(), EFFECT_SLOTS);
     for (size_t nPosition = 0; nPosition < EFFECT_COUNT; ++nPosition) {
         const CListedEffect& expected = g_aExpected[nPosition];
         const CEffectInfo& info = EffectCatalogue()[nPosition];
@@ -80,12 +67,7 @@ TEST(Catalogue, FifteenEffectsInListOrderWithTheirTexts)
                 << expected.pszId << " slider " << nSlider;
         }
         EXPECT_EQ(strReads, expected.pszReads) << expected.pszId;
-        const CEffect* pEffect = effects.Lookup(static_cast<int64_t>(nPosition));
-        ASSERT_NE(pEffect, nullptr) << expected.pszId;
-        EXPECT_EQ(pEffect, effects.GetAt(nPosition));
     }
-    for (size_t nSlot = EFFECT_COUNT; nSlot < EFFECT_SLOTS; ++nSlot)
-        EXPECT_EQ(effects.GetAt(nSlot), nullptr);
 }
 
 TEST(Catalogue, LinesOfAnEffectText)
@@ -115,31 +97,42 @@ TEST(Catalogue, IdsAreFoundWhateverTheirCase)
     EXPECT_EQ(FindEffectById(""), std::nullopt);
 }
 
-TEST(Catalogue, ItemDataOutsideTheSlotsFindsNothing)
+TEST(Catalogue, LevelsSetTheirSlidersParameterFromTheBottomUp)
 {
-    CEffectArray effects;
-    effects.Build();
-    for (int64_t nItemData : {int64_t{-1}, int64_t{-2}, int64_t{15}, int64_t{19}, int64_t{20}, int64_t{1} << 40})
-        EXPECT_EQ(effects.Lookup(nItemData), nullptr) << nItemData;
-    CEffectArray empty;
-    EXPECT_EQ(empty.Lookup(0), nullptr);
+    // Every host starts the sliders here: the left at the bottom, the others at the top.
+    EXPECT_EQ(START_LEVELS, (std::array<int32_t, SLIDER_COUNT>{0, 100, 100}));
+    struct Case {
+        int32_t nLevel;
+        double dParam;
+    };
+    const Case aCases[] = {{0, 1.0}, {100, 16.0}, {50, 8.5}, {37, 16.0 - 63 * 15.0 / 100}, {99, 16.0 - 15.0 / 100}};
+    const std::unique_ptr<CEffect> pEffect = EffectCatalogue()[0].pfnCreate();
+    for (const Case& c : aCases) {
+        EXPECT_EQ(ParamOfLevel(c.nLevel), c.dParam) << c.nLevel;
+        for (size_t nSlider = 0; nSlider < SLIDER_COUNT; ++nSlider) {
+            SetLevels(*pEffect, 100, 100, 100);
+            SetLevel(*pEffect, nSlider, c.nLevel);
+            const double adParam[SLIDER_COUNT] = {pEffect->m_dParam1, pEffect->m_dParam2, pEffect->m_dParam3};
+            for (size_t nOther = 0; nOther < SLIDER_COUNT; ++nOther)
+                EXPECT_EQ(adParam[nOther], nOther == nSlider ? c.dParam : 16.0) << c.nLevel << ", slider " << nSlider;
+        }
+    }
 }
 
-TEST(Catalogue, ReleaseDeletesEachEffectOnce)
+TEST(Catalogue, EachFixedDelayIsTheOneItsEffectDeclares)
 {
-    std::array<CEffectInfo, EFFECT_COUNT> counted = EffectCatalogue();
-    for (CEffectInfo& info : counted)
-        info.pfnCreate = CreateCounted;
-    CCounted::s_nDeleted = 0;
-    {
-        CEffectArray effects;
-        effects.Build(counted);
-        effects.Release();
-        EXPECT_EQ(CCounted::s_nDeleted, 15);
-        EXPECT_EQ(effects.GetSize(), 0u);
-        effects.Release();
-        EXPECT_EQ(CCounted::s_nDeleted, 15);
-        effects.Build(counted);
+    // The effects that put a delay on every sound; the others put none.
+    struct Case {
+        const char* pszId;
+        CFixedDelay delay;
+    };
+    const Case aCases[] = {{"overdrive", {255, 255}}, {"lowpass", {316, 316}}, {"compressor", {255, 255}},
+                           {"deesser", {4999, 2499}}};
+    for (const CEffectInfo& info : EffectCatalogue()) {
+        CFixedDelay expected;
+        for (const Case& c : aCases)
+            expected = std::string_view(c.pszId) == info.pszId ? c.delay : expected;
+        EXPECT_EQ(info.delay.nMono, expected.nMono) << info.pszId;
+        EXPECT_EQ(info.delay.nStereo, expected.nStereo) << info.pszId;
     }
-    EXPECT_EQ(CCounted::s_nDeleted, 30);
 }

@@ -61,9 +61,6 @@ EM_JS(void, PageWave, (int nChannels, double dRate, int nBits, double dUnread, d
 
 namespace {
 
-// The sliders start where the desktop dialog puts them.
-constexpr std::array<int32_t, 3> START_LEVELS = {0, PAGE_SLIDER_RANGE, PAGE_SLIDER_RANGE};
-
 // Named in messages as the page names it: a chosen file by its name.
 class CPageSource final : public IByteSource {
 public:
@@ -182,7 +179,7 @@ std::string CatalogueJson()
     AppendJsonString(strJson, PAGE_SYSTEM_MENU);
     strJson += ",\"sliderPlaces\":";
     AppendJsonArray(strJson, PAGE_SLIDER_PLACES, appendString);
-    strJson += "},\"levels\":{\"max\":" + std::to_string(PAGE_SLIDER_RANGE) + ",\"start\":";
+    strJson += "},\"levels\":{\"max\":" + std::to_string(LEVEL_MAX) + ",\"start\":";
     AppendJsonArray(strJson, START_LEVELS, [&strJson](int32_t nLevel) { strJson += std::to_string(nLevel); });
     strJson += "},\"effects\":";
     AppendJsonArray(strJson, EffectCatalogue(), [&](const CEffectInfo& info) {
@@ -215,11 +212,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* KilnmoorCatalogue()
 }
 
 // Renders the worker's source, called pszSourceName in messages, through the
-// effect at position nEffect with the sliders at levels 0 (bottom) to 100
-// (top), as the command line takes them. Returns what Render returns; every
-// failure has been told to the page as messages. The worker checks the
-// arguments; a position outside the catalogue or a level outside 0 to 100 is
-// an unexpected failure all the same.
+// effect at position nEffect with the sliders at levels 0 (bottom) to
+// LEVEL_MAX (top), as the command line takes them. Returns what Render
+// returns; every failure has been told to the page as messages. The worker
+// checks the arguments; a position outside the catalogue or a level outside
+// that range is an unexpected failure all the same.
 extern "C" EMSCRIPTEN_KEEPALIVE int32_t KilnmoorRender(const char* pszSourceName, int32_t nEffect, int32_t nLevel1,
                                                        int32_t nLevel2, int32_t nLevel3)
 {

@@ -9,10 +9,6 @@
 
 #include <cstdint>
 
-// The sliders' levels run from 0 (bottom) to PAGE_SLIDER_RANGE (top), as the
-// command line takes them.
-constexpr int32_t PAGE_SLIDER_RANGE = 100;
-
 // Renders source through the effect at position nEffect of the catalogue with
 // the sliders at the given levels, into sink. Returns what Render returns;
 // every failure has been told to observer. The page checks the arguments

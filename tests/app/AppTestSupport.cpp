@@ -56,13 +56,13 @@ private:
 };
 
 template <typename T, size_t N>
-CEffect* CreateStandIn()
+std::unique_ptr<CEffect> CreateStandIn()
 {
-    return new T(N);
+    return std::make_unique<T>(N);
 }
 
 template <typename T, size_t... N>
-constexpr std::array<CEffect* (*)(), EFFECT_COUNT> StandInFactories(std::index_sequence<N...>)
+constexpr std::array<std::unique_ptr<CEffect> (*)(), EFFECT_COUNT> StandInFactories(std::index_sequence<N...>)
 {
     return {CreateStandIn<T, N>...};
 }
@@ -70,7 +70,7 @@ constexpr std::array<CEffect* (*)(), EFFECT_COUNT> StandInFactories(std::index_s
 template <typename T>
 std::array<CEffectInfo, EFFECT_COUNT> CatalogueOf()
 {
-    static constexpr std::array<CEffect* (*)(), EFFECT_COUNT> s_apfnStandIns =
+    static constexpr std::array<std::unique_ptr<CEffect> (*)(), EFFECT_COUNT> s_apfnStandIns =
         StandInFactories<T>(std::make_index_sequence<EFFECT_COUNT>());
     std::array<CEffectInfo, EFFECT_COUNT> catalogue = EffectCatalogue();
     for (size_t nSlot = 0; nSlot < EFFECT_COUNT; ++nSlot)

@@ -90,33 +90,11 @@ TEST(BandPassFilter, LoudInputInTheBandIsClampedNotWrapped)
 {
     CBandPassFilter filter;
     SetLevels(filter, 100, 50, 0); // gain 6, window 32
-    std::vector<int32_t> square;
-    for (size_t i = 0; i < 4000; ++i)
-        square.push_back((i / 64) % 2 == 0 ? 32767 : -32768);
-    const std::vector<int32_t> out = Drive(filter, square);
+    const std::vector<int32_t> out = Drive(filter, Square(4000, 64, 32767, -32768));
     EXPECT_GT(std::count(out.begin(), out.end(), 32767), 100);
     EXPECT_GT(std::count(out.begin(), out.end(), -32768), 100);
     EXPECT_EQ(*std::max_element(out.begin(), out.end()), 32767);
     EXPECT_EQ(*std::min_element(out.begin(), out.end()), -32768);
-}
-
-TEST(BandPassFilter, StereoChannelsAreFilteredApart)
-{
-    CBandPassFilter filter;
-    SetLevels(filter, 80, 40, 0);
-    std::vector<int32_t> left, right;
-    for (int32_t i = 0; i < 3000; ++i) {
-        left.push_back((i * 7919) % 40000 - 20000);
-        right.push_back(i % 90 < 45 ? 9000 : -9000);
-    }
-    const std::vector<int32_t> leftAlone = Drive(filter, left);
-    const std::vector<int32_t> rightAlone = Drive(filter, right);
-    ASSERT_FALSE(TailIsSilent(leftAlone, 0));
-    ASSERT_FALSE(TailIsSilent(rightAlone, 0));
-    // Each channel of a stereo render is what that channel gives on its own.
-    EXPECT_EQ(Drive(filter, Interleave(left, right), 2), Interleave(leftAlone, rightAlone));
-    EXPECT_EQ(Drive(filter, Interleave(right, std::vector<int32_t>(3000)), 2),
-              Interleave(rightAlone, std::vector<int32_t>(3000)));
 }
 
 TEST(BandPassFilter, TurnedFreqKnobLeavesNoTraceOnceTheNewWindowsHavePassed)

@@ -15,14 +15,6 @@ size_t FirstNonZero(const std::vector<int32_t>& samples)
                                - samples.begin());
 }
 
-std::vector<int32_t> Channel(const std::vector<int32_t>& stream, size_t nChannel)
-{
-    std::vector<int32_t> samples;
-    for (size_t i = nChannel; i < stream.size(); i += 2)
-        samples.push_back(stream[i]);
-    return samples;
-}
-
 } // namespace
 
 TEST(Chorus, ConstantInputArrivesTapByTapAndIsThenExact)
@@ -77,48 +69,19 @@ TEST(Chorus, ShortRingEchoesAnImpulseTwoFramesLate)
     }
 }
 
-TEST(Chorus, StereoRingsAreApartWhileTheOscillatorsAreShared)
+TEST(Chorus, InStereoTheOscillatorsMoveTwicePerFrame)
 {
     CChorus chorus;
     SetLevels(chorus, 100, 100, 100);
     const std::vector<int32_t> out =
         Drive(chorus, Interleave(std::vector<int32_t>(3000, 16384), std::vector<int32_t>(3000, -16384)), 2);
-    const std::vector<int32_t> left = Channel(out, 0);
-    const std::vector<int32_t> right = Channel(out, 1);
     // The oscillators move on every call, twice per frame: counted in frames,
-    // the taps reach the written part of the ring sooner than in mono (384).
-    EXPECT_EQ(FirstNonZero(left), 310u);
-    EXPECT_EQ(FirstNonZero(right), 310u);
-    EXPECT_TRUE(std::all_of(left.begin(), left.end(), [](int32_t n) { return n >= 0 && n <= 16384; }));
-    EXPECT_TRUE(std::all_of(right.begin(), right.end(), [](int32_t n) { return n <= 0 && n >= -16384; }));
-    EXPECT_TRUE(std::all_of(left.begin() + 404, left.end(), [](int32_t n) { return n == 16384; }));
-    EXPECT_TRUE(std::all_of(right.begin() + 404, right.end(), [](int32_t n) { return n == -16384; }));
-}
-
-TEST(Chorus, TurningTheDepthKnobKeepsAFilledRingSteady)
-{
-    // Once every slot of the longest ring holds a channel's constant, any ring
-    // length reads only that constant, wherever the write position stood when
-    // the knob turned; the position may lie beyond a shortened ring.
-    for (const int32_t nChannels : {1, 2}) {
-        CChorus chorus;
-        SetLevels(chorus, 100, 100, 100);
-        StartStream(chorus, nChannels);
-        // Whether every sample of the frames comes out as it went in: the
-        // left channel (and a mono one) holds -16384, the right one 16384.
-        const auto runOn = [&](size_t nFrames) {
-            bool bSteady = true;
-            for (size_t i = 0; i < nFrames * static_cast<size_t>(nChannels); ++i) {
-                const int32_t nIn = nChannels != 1 && i % 2 == 1 ? 16384 : -16384;
-                bSteady = StepStream(chorus, nIn) == nIn && bSteady;
-            }
-            return bSteady;
-        };
-        runOn(1500);
-        for (const int nDepthLevel : {0, 37, 100, 20}) {
-            SetLevels(chorus, nDepthLevel, 100, 100);
-            chorus.Update();
-            EXPECT_TRUE(runOn(700)) << nChannels << " channels, " << nDepthLevel;
-        }
+    // the taps reach the written part of the ring sooner than in mono (384)
+    // and have all reached it sooner (452).
+    for (const size_t nChannel : {0u, 1u}) {
+        const std::vector<int32_t> channel = Channel(out, nChannel);
+        const int32_t nIn = nChannel == 0 ? 16384 : -16384;
+        EXPECT_EQ(FirstNonZero(channel), 310u) << nChannel;
+        EXPECT_TRUE(std::all_of(channel.begin() + 404, channel.end(), [&](int32_t n) { return n == nIn; })) << nChannel;
     }
 }

@@ -45,11 +45,7 @@ TEST(Compressor, OutputIsTheInputOf255FramesAgo)
 {
     // Below two thirds of full scale the gain is exactly 1.5; the gate level
     // is 6.25, so nothing here is quiet. Each channel is its own input, late.
-    std::vector<int32_t> aIn[2];
-    for (size_t i = 0; i < 2000; ++i) {
-        aIn[0].push_back(static_cast<int32_t>((i * 7919) % 40000) - 20000);
-        aIn[1].push_back(i % 300 < 150 ? 9000 : -17000);
-    }
+    const std::vector<int32_t> aIn[2] = {Scattered(2000, -20000, 40000), Square(2000, 150, 9000, -17000)};
     for (const uint16_t nChannels : {1, 2}) {
         CCompressor compressor;
         SetLevels(compressor, 100, 100, 0);
@@ -86,17 +82,3 @@ TEST(Compressor, GateClosesSlowlyAndOpensFast)
         EXPECT_EQ(out[c.nSample], c.nOut) << c.nSample;
 }
 
-TEST(Compressor, ChannelsAreGatedApart)
-{
-    struct Case {
-        int32_t nLeft, nRight, nLeftOut, nRightOut;
-    };
-    for (const Case c : {Case{1000, 2000, 250, 3000}, Case{2000, 1000, 3000, 250}}) {
-        CCompressor compressor;
-        SetLevels(compressor, 100, 100, 100);
-        const std::vector<int32_t> out = Drive(
-            compressor, Interleave(std::vector<int32_t>(3000, c.nLeft), std::vector<int32_t>(3000, c.nRight)), 2);
-        EXPECT_EQ(out[out.size() - 2], c.nLeftOut) << c.nLeft << "/" << c.nRight;
-        EXPECT_EQ(out.back(), c.nRightOut) << c.nLeft << "/" << c.nRight;
-    }
-}

@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
-#include <numbers>
 
 using namespace kilnmoor::test;
 
@@ -15,29 +13,12 @@ namespace {
 // The high band's peak, where the side chain has a gain of 1.
 constexpr double SIBILANT = 0.179;
 
-std::vector<int32_t> Tone(size_t nLength, double dAmplitude, double dCyclesPerSample)
-{
-    std::vector<int32_t> samples;
-    for (size_t i = 0; i < nLength; ++i)
-        samples.push_back(static_cast<int32_t>(
-            dAmplitude * std::sin(2.0 * std::numbers::pi * dCyclesPerSample * static_cast<double>(i))));
-    return samples;
-}
-
 std::vector<int32_t> Delayed(const std::vector<int32_t>& samples, size_t nDelay)
 {
     std::vector<int32_t> delayed(samples.size(), 0);
     std::copy(samples.begin(), samples.end() - static_cast<ptrdiff_t>(nDelay),
               delayed.begin() + static_cast<ptrdiff_t>(nDelay));
     return delayed;
-}
-
-std::vector<int32_t> Channel(const std::vector<int32_t>& stream, size_t nChannel)
-{
-    std::vector<int32_t> samples;
-    for (size_t i = nChannel; i < stream.size(); i += 2)
-        samples.push_back(stream[i]);
-    return samples;
 }
 
 int32_t PeakFrom(const std::vector<int32_t>& samples, size_t nFrom)
@@ -55,9 +36,9 @@ TEST(DeEsser, BelowTheThresholdTheInputComesOutOneBlockLate)
     // Low tones hardly reach the side chain; a quiet sibilant stays under
     // the lowest threshold (200). Mono is delayed by 4999 samples and keeps
     // every one of them; stereo by 2499 frames, each channel its own input.
-    const std::vector<int32_t> low = Tone(16000, 30000, 0.0004);
-    const std::vector<int32_t> quietHigh = Tone(16000, 150, SIBILANT);
-    const std::vector<int32_t> lowRight = Tone(16000, -20000, 0.0011);
+    const std::vector<int32_t> low = Sine(16000, 30000, 0.0004);
+    const std::vector<int32_t> quietHigh = Sine(16000, 150, SIBILANT);
+    const std::vector<int32_t> lowRight = Sine(16000, -20000, 0.0011);
 
     CDeEsser deesser;
     SetLevels(deesser, 0, 100, 100);
@@ -84,7 +65,7 @@ TEST(DeEsser, SibilantToneIsTurnedDownAboveTheThreshold)
         {0, 0, 250, 249},       // just over T = 200
     };
     for (const Case& c : aCases) {
-        const std::vector<int32_t> tone = Tone(15000, c.dAmplitude, SIBILANT);
+        const std::vector<int32_t> tone = Sine(15000, c.dAmplitude, SIBILANT);
         CDeEsser deesser;
         SetLevels(deesser, c.nThresholdLevel, c.nRatioLevel, 100);
         // Blocks are 5000 calls: 5000 samples in mono, 2500 frames in stereo.
@@ -97,23 +78,10 @@ TEST(DeEsser, SibilantToneIsTurnedDownAboveTheThreshold)
     }
 }
 
-TEST(DeEsser, EachChannelIsMeasuredOnItsOwn)
-{
-    const std::vector<int32_t> sibilant = Tone(15000, 20000, SIBILANT);
-    const std::vector<int32_t> low = Tone(15000, 30000, 0.0004);
-    CDeEsser deesser;
-    SetLevels(deesser, 0, 100, 100);
-    const std::vector<int32_t> out = Drive(deesser, Interleave(low, sibilant), 2);
-    EXPECT_EQ(Channel(out, 0), Delayed(low, 2499));
-    EXPECT_EQ(PeakFrom(Channel(out, 1), 10000), 2486);
-}
-
 TEST(DeEsser, FullScaleStaysInRange)
 {
     // The output filter only ever mixes delayed input samples.
-    std::vector<int32_t> square;
-    for (int32_t i = 0; i < 30000; ++i)
-        square.push_back((i / 2) % 2 == 0 ? -32768 : 32767);
+    const std::vector<int32_t> square = Square(30000, 2, -32768, 32767);
     for (const int32_t nChannels : {1, 2}) {
         CDeEsser deesser;
         SetLevels(deesser, 0, 100, 100);
@@ -127,7 +95,7 @@ TEST(DeEsser, InstancesSideBySideKeepTheirOwnState)
 {
     // Two de-essers, as two plug-in instances in one host, run sample by
     // sample in turn and each gives what it gives alone.
-    const std::vector<int32_t> aIn[2] = {Tone(15000, 20000, SIBILANT), Tone(15000, 9000, 0.21)};
+    const std::vector<int32_t> aIn[2] = {Sine(15000, 20000, SIBILANT), Sine(15000, 9000, 0.21)};
     CDeEsser aDeEsser[2];
     std::vector<int32_t> aAlone[2];
     for (size_t n = 0; n < 2; ++n) {

@@ -69,9 +69,7 @@ TEST(Distortion, HighEnvelopeTakesOffTheLowPassedShare)
     // samples. Before that a zero crossing comes out as 0; after it the
     // low-passed share, which lags the signal, turns the results around the
     // crossing over.
-    std::vector<int32_t> saw(600);
-    for (size_t i = 0; i < saw.size(); ++i)
-        saw[i] = static_cast<int32_t>(i % 200) * 300 - 30000;
+    const std::vector<int32_t> saw = Saw(600, 200, -30000, 300);
     CDistortion distortion;
     SetLevels(distortion, 100, 100, 50);
     const std::vector<int32_t> out = Drive(distortion, saw);
@@ -113,9 +111,7 @@ TEST(Distortion, SlidersSetAgainMidStreamChangeNothing)
     // A knob turned between samples recomputes the gain and the tone and
     // leaves the envelope, the low-passed copy (which starts from a value the
     // gain slider sets), the gate and the smoother as they stand.
-    std::vector<int32_t> saw(600);
-    for (size_t i = 0; i < saw.size(); ++i)
-        saw[i] = static_cast<int32_t>(i % 200) * 300 - 30000;
+    const std::vector<int32_t> saw = Saw(600, 200, -30000, 300);
     CDistortion distortion;
     SetLevels(distortion, 100, 30, 50);
     const std::vector<int32_t> expected = Drive(distortion, saw);

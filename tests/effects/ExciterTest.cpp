@@ -45,11 +45,7 @@ TEST(Exciter, LoudInputIsLimitedAtBothEnds)
 {
     // A full-scale square wave whose half period matches the comb delay feeds
     // each result with the opposite sign, so the results build far past 64 * 32767.
-    std::vector<int32_t> square;
-    for (int nPeriod = 0; nPeriod < 6; ++nPeriod) {
-        square.insert(square.end(), 3, 32767);
-        square.insert(square.end(), 3, -32768);
-    }
+    const std::vector<int32_t> square = Square(36, 3, 32767, -32768);
     CExciter exciter;
     SetLevels(exciter, 100, 100, 100);
     const std::vector<int32_t> out = Drive(exciter, square);
@@ -58,42 +54,3 @@ TEST(Exciter, LoudInputIsLimitedAtBothEnds)
     EXPECT_EQ(out.back(), -32768);
 }
 
-TEST(Exciter, ChannelsHaveTheirOwnRingsAndDelaysCountFrames)
-{
-    std::vector<int32_t> left;
-    std::vector<int32_t> right;
-    for (int32_t i = 0; i < 300; ++i) {
-        left.push_back(i % 11 < 5 ? 20000 : -15000);
-        right.push_back((i * 2654) % 30000 - 15000);
-    }
-    for (int nColourLevel : {100, 0}) {
-        CExciter exciter;
-        SetLevels(exciter, 100, nColourLevel, 100);
-        EXPECT_EQ(Drive(exciter, Interleave(left, right), 2), DriveEachAlone(exciter, left, right)) << nColourLevel;
-    }
-}
-
-TEST(Exciter, TurningTheColourKnobKeepsASettledToneSteady)
-{
-    // Once a constant has settled every slot holds the same result, so a ring
-    // shortened or lengthened while the sound runs reads that result wherever
-    // the write position stood; the position may lie beyond a shortened ring.
-    for (const int32_t nChannels : {1, 2}) {
-        CExciter exciter;
-        SetLevels(exciter, 0, 0, 100);
-        StartStream(exciter, nChannels);
-        const auto runOn = [&](size_t nSamples) {
-            std::vector<int32_t> out;
-            for (size_t i = 0; i < nSamples; ++i)
-                out.push_back(StepStream(exciter, 10000));
-            return out;
-        };
-        const int32_t nSettled = runOn(2000 * static_cast<size_t>(nChannels)).back();
-        for (const int nColourLevel : {100, 37, 0, 100}) {
-            SetLevels(exciter, 0, nColourLevel, 100);
-            exciter.Update();
-            const std::vector<int32_t> out = runOn(300);
-            EXPECT_EQ(out, std::vector<int32_t>(out.size(), nSettled)) << nChannels << " channels, " << nColourLevel;
-        }
-    }
-}

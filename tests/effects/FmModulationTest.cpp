@@ -68,13 +68,3 @@ TEST(FmModulation, SmoothedInputIsKeptInSinglePrecision)
     }
 }
 
-TEST(FmModulation, ChannelsHaveTheirOwnLinesAndDelaysCountFrames)
-{
-    const std::vector<int32_t> left(1200, -32768);
-    const std::vector<int32_t> right(1200, 32767);
-    for (int nToneLevel : {100, 0}) {
-        CFmModulation fm;
-        SetLevels(fm, 0, nToneLevel, 100);
-        EXPECT_EQ(Drive(fm, Interleave(left, right), 2), DriveEachAlone(fm, left, right)) << nToneLevel;
-    }
-}

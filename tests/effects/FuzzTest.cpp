@@ -74,15 +74,3 @@ TEST(Fuzz, ToneSmoothsTheOutput)
     EXPECT_EQ(Drive(fuzz, std::vector<int32_t>(5, 1000)), (std::vector<int32_t>{0, 250, 484, 704, 910}));
 }
 
-TEST(Fuzz, ChannelsHaveTheirOwnRingsAndReachCountsFrames)
-{
-    const std::vector<int32_t> left(200, 100);
-    std::vector<int32_t> right(200, 0);
-    for (size_t i = 0; i < right.size(); ++i)
-        right[i] = static_cast<int32_t>(i % 7) * 900 - 2700;
-    for (int nToneLevel : {100, 0}) {
-        CFuzz fuzz;
-        SetLevels(fuzz, 100, nToneLevel, 100);
-        EXPECT_EQ(Drive(fuzz, Interleave(left, right), 2), DriveEachAlone(fuzz, left, right)) << nToneLevel;
-    }
-}

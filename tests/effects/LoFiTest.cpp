@@ -75,12 +75,3 @@ TEST(LoFi, SamplingSliderSetsHowOftenAValueIsTaken)
     }
 }
 
-TEST(LoFi, StereoChannelsAreHeldApartAtTheSameRateInFrames)
-{
-    CLoFi lofi;
-    SetLevels(lofi, 0, 100, 0);
-    const std::vector<int32_t> left = {100, 200, 300, 400, 500, 600, 700, 800, 900};
-    const std::vector<int32_t> right(9, -1000);
-    EXPECT_EQ(Drive(lofi, Interleave(left, right), 2),
-              Interleave({0, 0, 0, 0, 504, 504, 504, 504, 945}, {0, 0, 0, 0, -1008, -1008, -1008, -1008, -1008}));
-}

@@ -54,11 +54,8 @@ TEST(LowPassFilter, ImpulseComesOutSymmetricAroundTheDelay)
 
 TEST(LowPassFilter, FullScaleAlternationIsRemoved)
 {
-    std::vector<int32_t> samples;
-    for (size_t i = 0; i < 2000; ++i)
-        samples.push_back(i % 2 == 0 ? 32767 : -32767);
     CLowPassFilter filter;
-    const std::vector<int32_t> out = Drive(filter, samples);
+    const std::vector<int32_t> out = Drive(filter, Square(2000, 1, 32767, -32767));
     EXPECT_TRUE(std::all_of(out.begin() + SETTLED, out.end(), [](int32_t n) { return n == 0; }));
 }
 
@@ -74,14 +71,3 @@ TEST(LowPassFilter, SlidersChangeNothing)
     }
 }
 
-TEST(LowPassFilter, StereoChannelsAreFilteredApart)
-{
-    const std::vector<int32_t> left = Noise(2000, 1);
-    const std::vector<int32_t> right(2000, -15000);
-    CLowPassFilter filter;
-    const std::vector<int32_t> leftAlone = Drive(filter, left);
-    const std::vector<int32_t> rightAlone = Drive(filter, right);
-    EXPECT_EQ(Drive(filter, Interleave(left, right), 2), Interleave(leftAlone, rightAlone));
-    EXPECT_EQ(Drive(filter, Interleave(std::vector<int32_t>(2000), left), 2),
-              Interleave(std::vector<int32_t>(2000), leftAlone));
-}

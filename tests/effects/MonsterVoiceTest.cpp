@@ -4,21 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
-#include <numbers>
 
 using namespace kilnmoor::test;
 
 namespace {
-
-std::vector<int32_t> Sine(size_t nLength, double dAmplitude, double dPeriod)
-{
-    std::vector<int32_t> samples;
-    for (size_t i = 0; i < nLength; ++i)
-        samples.push_back(static_cast<int32_t>(dAmplitude * std::sin(2.0 * std::numbers::pi * static_cast<double>(i) / dPeriod)));
-    return samples;
-}
 
 size_t ZeroCrossings(const std::vector<int32_t>& samples, size_t nFrom)
 {
@@ -90,7 +80,7 @@ TEST(MonsterVoice, PitchFollowsBaseSpeedAndLoudness)
     for (const Case& c : aCases) {
         CMonsterVoice monster;
         SetLevels(monster, c.nLevel1, c.nLevel2, 100);
-        const std::vector<int32_t> in = Sine(44100, c.dAmplitude, 100.0);
+        const std::vector<int32_t> in = Sine(44100, c.dAmplitude, 0.01);
         const std::vector<int32_t> out = Drive(monster, in);
         // Past the first block, once the envelope has reached the tone's peak.
         const double dMeasured =
@@ -101,9 +91,7 @@ TEST(MonsterVoice, PitchFollowsBaseSpeedAndLoudness)
 
 TEST(MonsterVoice, FullScaleStaysWellInsideTheSixteenBitRange)
 {
-    std::vector<int32_t> square;
-    for (int32_t i = 0; i < 30000; ++i)
-        square.push_back((i / 3) % 2 == 0 ? -32768 : 32767);
+    const std::vector<int32_t> square = Square(30000, 3, -32768, 32767);
     for (const int nLevel : {0, 50, 100}) {
         for (const int32_t nChannels : {1, 2}) {
             CMonsterVoice monster;
@@ -114,20 +102,3 @@ TEST(MonsterVoice, FullScaleStaysWellInsideTheSixteenBitRange)
     }
 }
 
-TEST(MonsterVoice, StereoChannelsShiftApart)
-{
-    // A loud left and a quiet right channel: each moves at its own speed, from
-    // its own history and envelope, exactly as if it were alone.
-    const std::vector<int32_t> left = Sine(12000, 20000, 100.0);
-    const std::vector<int32_t> right = Sine(12000, 3000, 37.0);
-    CMonsterVoice monster;
-    SetLevels(monster, 100, 0, 100);
-    const std::vector<int32_t> out = Drive(monster, Interleave(left, right), 2);
-    const std::vector<int32_t> leftAlone = Drive(monster, left);
-    const std::vector<int32_t> rightAlone = Drive(monster, right);
-    ASSERT_NE(leftAlone, rightAlone);
-    for (size_t i = 0; i < left.size(); ++i) {
-        ASSERT_EQ(out[2 * i], leftAlone[i]) << i;
-        ASSERT_EQ(out[2 * i + 1], rightAlone[i]) << i;
-    }
-}

@@ -52,12 +52,3 @@ TEST(NoiseCut, LoudSamplesAfterLongQuiet)
     }
 }
 
-TEST(NoiseCut, ChannelsAreGatedApart)
-{
-    CNoiseCut gate;
-    SetLevels(gate, 100, 100, 100); // T = 2560
-    const std::vector<int32_t> out =
-        Drive(gate, Interleave(std::vector<int32_t>(2000, 1000), std::vector<int32_t>(2000, 3000)), 2);
-    EXPECT_EQ(out[3998], 1000 * 500 / 2000); // left: 2000 quiet samples
-    EXPECT_EQ(out[3999], 3000);              // right: never quiet
-}

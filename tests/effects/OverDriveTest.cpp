@@ -71,23 +71,3 @@ TEST(OverDrive, ResultsBeyond16BitsAreClamped)
     }
 }
 
-TEST(OverDrive, ChannelsNeverMeet)
-{
-    std::vector<int32_t> loud(3000);
-    for (size_t i = 0; i < loud.size(); ++i)
-        loud[i] = static_cast<int32_t>((i * 7919) % 50000) - 25000;
-    COverDrive drive;
-    SetLevels(drive, 70, 30, 50);
-    const std::vector<int32_t> mono = Render(drive, loud);
-
-    for (const bool bLeftLoud : {true, false}) {
-        const std::vector<int32_t> silence(loud.size());
-        const std::vector<int32_t> out =
-            Render(drive, bLeftLoud ? Interleave(loud, silence) : Interleave(silence, loud), 2);
-        std::vector<int32_t> aChannel[2];
-        for (size_t i = 0; i < out.size(); ++i)
-            aChannel[i % 2].push_back(out[i]);
-        EXPECT_EQ(aChannel[bLeftLoud ? 0 : 1], mono) << bLeftLoud;
-        EXPECT_EQ(aChannel[bLeftLoud ? 1 : 0], silence) << bLeftLoud;
-    }
-}

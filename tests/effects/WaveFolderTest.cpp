@@ -24,20 +24,13 @@ TEST(WaveFolder, FoldsTheExcessBackIntoRange)
     }
 }
 
-TEST(WaveFolder, SmoothingStartsFromZeroAndKeepsChannelsApart)
+TEST(WaveFolder, SmoothingStartsFromZero)
 {
     CWaveFolder folder;
     SetLevels(folder, 50, 0, 0); // factor 1/16
     // 1000 folds to 13026; the first output is 13026 / 16, truncated.
     EXPECT_EQ(Drive(folder, {1000}), std::vector<int32_t>{814});
     EXPECT_EQ(Drive(folder, {-1000}), std::vector<int32_t>{-814});
-
-    // A loud left channel leaves a silent right channel silent.
-    const std::vector<int32_t> loud(500, 20000);
-    const std::vector<int32_t> out = Drive(folder, Interleave(loud, std::vector<int32_t>(500)), 2);
-    for (size_t i = 1; i < out.size(); i += 2)
-        ASSERT_EQ(out[i], 0) << i;
-    EXPECT_NE(out[998], 0);
 }
 
 TEST(WaveFolder, DefaultLevelsPassEveryByteUnchanged)

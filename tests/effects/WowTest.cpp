@@ -100,25 +100,3 @@ TEST(Wow, RunawayResonatorsSaturate)
         EXPECT_EQ(out[c.nSample], c.nOut) << c.nSample;
 }
 
-TEST(Wow, ChannelsKeepTheirOwnFilters)
-{
-    // The block and the history slot are shared, the peaks and the filters
-    // are not: what one channel carries never shows in the other.
-    std::vector<int32_t> left(20000), right(20000);
-    for (size_t i = 0; i < left.size(); ++i) {
-        left[i] = i % 5000 < 2500 ? 12000 : -3000;
-        right[i] = static_cast<int32_t>((i * 7919) % 60000) - 30000;
-    }
-    const std::vector<int32_t> silence(left.size());
-    CWow wow;
-    SetLevels(wow, 80, 40, 60);
-    const std::vector<int32_t> both = Render(wow, Interleave(left, right), 2);
-    const std::vector<int32_t> leftOnly = Render(wow, Interleave(left, silence), 2);
-    const std::vector<int32_t> rightOnly = Render(wow, Interleave(silence, right), 2);
-    for (size_t i = 0; i < both.size(); i += 2) {
-        ASSERT_EQ(both[i], leftOnly[i]) << i;
-        ASSERT_EQ(leftOnly[i + 1], 0) << i;
-        ASSERT_EQ(both[i + 1], rightOnly[i + 1]) << i;
-        ASSERT_EQ(rightOnly[i], 0) << i;
-    }
-}

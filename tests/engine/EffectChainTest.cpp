@@ -204,7 +204,7 @@ TEST(EffectChainTest, TheDryInputLinesUpWithTheEffectWhateverTheChannels)
             };
             const auto pAlone = Make(pszId, 0, 100);
             CEffectChain dry;
-            dry.Add(Make(pszId, 0, 100), {0, info.delay.nMono, info.delay.nStereo});
+            dry.Add(Make(pszId, 0, 100), {0, info.delay});
             const std::ptrdiff_t nGap = onset(Render(*pAlone, source, nChannels)) - onset(Render(dry, source, nChannels));
             if (nChannels == 2)
                 nStereoGap = nGap;

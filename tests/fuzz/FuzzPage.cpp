@@ -115,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     int32_t nExpected = RENDER_UNEXPECTED;
     CMemorySink sink;
     const bool bLevels = std::all_of(std::begin(anLevels), std::end(anLevels),
-                                     [](int32_t nLevel) { return nLevel >= 0 && nLevel <= PAGE_SLIDER_RANGE; });
+                                     [](int32_t nLevel) { return nLevel >= 0 && nLevel <= LEVEL_MAX; });
     if (nEffect >= 0 && nEffect < static_cast<int32_t>(EFFECT_COUNT) && bLevels) {
         const std::unique_ptr<CEffect> pEffect = MakeEffect(static_cast<size_t>(nEffect));
         SetLevels(*pEffect, anLevels);

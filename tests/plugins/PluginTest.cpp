@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
@@ -208,27 +209,19 @@ struct CSegment {
 
 void SetEngineLevels(CEffect& effect, const CLevels& levels)
 {
-    effect.SetParam1(100 - static_cast<int32_t>(levels.f1), 100);
-    effect.SetParam2(100 - static_cast<int32_t>(levels.f2), 100);
-    effect.SetParam3(100 - static_cast<int32_t>(levels.f3), 100);
+    ::SetLevels(effect, static_cast<int32_t>(levels.f1), static_cast<int32_t>(levels.f2),
+                static_cast<int32_t>(levels.f3));
 }
 
-// The effect through the engine: prepared, updated and reset as a file render
-// does it, with the sliders moved between segments as a knob is turned.
+// The effect through the engine: started as a file render starts it, with the
+// sliders moved between segments as a knob is turned.
 std::vector<int32_t> EngineRender(size_t nPlugin, int32_t nSampleRate, const std::vector<int32_t>& samples,
                                   const std::vector<CSegment>& segments)
 {
     const std::unique_ptr<CEffect> pEffect(EffectOf(nPlugin).pfnCreate());
     CEffect& effect = *pEffect;
     SetEngineLevels(effect, segments.front().levels);
-    effect.m_nSampleRate = nSampleRate;
-    effect.m_nBits = 16;
-    effect.m_nChannels = static_cast<int32_t>(ChannelsOf(nPlugin));
-    effect.m_nFrames = 0;
-    EXPECT_EQ(effect.Prepare(), 0u);
-    effect.Update();
-    effect.Reset();
-    effect.m_nChannel = 0;
+    EXPECT_EQ(StartStream(effect, {nSampleRate, 16, static_cast<int32_t>(ChannelsOf(nPlugin)), 0}), 0u);
     std::vector<int32_t> output(samples.size());
     size_t nDone = 0;
     for (size_t nSegment = 0; nSegment < segments.size(); ++nSegment) {
@@ -269,27 +262,6 @@ std::vector<float> AsFloats(const std::vector<int32_t>& samples)
     for (int32_t nSample : samples)
         floats.push_back(static_cast<float>(nSample) / 32768.0f);
     return floats;
-}
-
-// Music-like material for nChannels channels: tones, noise, a pause, and
-// bursts at full scale.
-std::vector<int32_t> TestSignal(size_t nFrames, uint32_t nChannels)
-{
-    std::vector<int32_t> samples;
-    uint32_t nNoise = 2024;
-    for (size_t i = 0; i < nFrames; ++i) {
-        nNoise = nNoise * 1664525u + 1013904223u;
-        const double dNoise = static_cast<double>(nNoise >> 16) / 65536.0 - 0.5;
-        const bool bPause = (i / 3000) % 5 == 3;
-        const bool bLoud = (i / 3000) % 5 == 4;
-        const double dLeft = 20000 * std::sin(static_cast<double>(i) * 0.031) + 9000 * dNoise;
-        const double dRight = 15000 * std::sin(static_cast<double>(i) * 0.007) + 20000 * dNoise;
-        for (uint32_t c = 0; c < nChannels; ++c) {
-            const double dSample = bPause ? 0.0 : (c == 0 ? dLeft : dRight) * (bLoud ? 4.0 : 1.0);
-            samples.push_back(static_cast<int32_t>(std::lround(std::clamp(dSample, -32768.0, 32767.0))));
-        }
-    }
-    return samples;
 }
 
 std::string PluginName(const ::testing::TestParamInfo<size_t>& info)
@@ -357,7 +329,7 @@ TEST_P(EveryPlugin, GivesTheEnginesSamplesForAnyBlockSize)
     // the instance works in.
     const std::vector<std::vector<uint32_t>> blockings = {{4096}, {1}, {7, 1, 300, 1025, 2, 4096}};
     const size_t nPlugin = GetParam();
-    const std::vector<int32_t> signal = TestSignal(9000, ChannelsOf(nPlugin));
+    const std::vector<int32_t> signal = Music(9000, ChannelsOf(nPlugin));
     for (const int32_t nSampleRate : {44100, 22050}) {
         for (const CLevels& levels : LEVEL_SETS) {
             const std::vector<CSegment> segments = {{9000, levels}};
@@ -378,7 +350,7 @@ TEST_P(EveryPlugin, GivesTheEnginesSamplesForAnyBlockSize)
 TEST_P(EveryPlugin, ProcessesInPlace)
 {
     const size_t nPlugin = GetParam();
-    const std::vector<int32_t> signal = TestSignal(5000, ChannelsOf(nPlugin));
+    const std::vector<int32_t> signal = Music(5000, ChannelsOf(nPlugin));
     const std::vector<CSegment> segments = {{5000, {100, 0, 30}}};
     const std::vector<float> expected = AsFloats(EngineRender(nPlugin, 44100, signal, segments));
     for (const EApi api : {EApi::Lv2, EApi::Ladspa}) {
@@ -395,7 +367,7 @@ TEST_P(EveryPlugin, TurnsAKnobWithoutResettingTheEffect)
     // The engine moves the sliders between samples and calls Update alone; a
     // control moved between runs must do the same, not start the effect over.
     const size_t nPlugin = GetParam();
-    const std::vector<int32_t> signal = TestSignal(12000, ChannelsOf(nPlugin));
+    const std::vector<int32_t> signal = Music(12000, ChannelsOf(nPlugin));
     const std::vector<CSegment> segments = {
         {3001, {0, 100, 100}}, {3000, {100, 0, 30}}, {2999, {60, 40, 0}}, {3000, {0, 100, 100}}};
     const std::vector<float> expected = AsFloats(EngineRender(nPlugin, 44100, signal, segments));
@@ -410,7 +382,7 @@ TEST_P(EveryPlugin, TurnsAKnobWithoutResettingTheEffect)
 TEST_P(EveryPlugin, ActivatingAgainStartsFromSilence)
 {
     const size_t nPlugin = GetParam();
-    const std::vector<int32_t> signal = TestSignal(6000, ChannelsOf(nPlugin));
+    const std::vector<int32_t> signal = Music(6000, ChannelsOf(nPlugin));
     for (const EApi api : {EApi::Lv2, EApi::Ladspa}) {
         CInstance instance(api, nPlugin, 44100);
         ASSERT_TRUE(instance.Valid());
@@ -425,7 +397,7 @@ TEST_P(EveryPlugin, ActivatingAgainStartsFromSilence)
 TEST_P(EveryPlugin, RunsWithoutAllocating)
 {
     const size_t nPlugin = GetParam();
-    const std::vector<int32_t> signal = TestSignal(5000, ChannelsOf(nPlugin));
+    const std::vector<int32_t> signal = Music(5000, ChannelsOf(nPlugin));
     for (const EApi api : {EApi::Lv2, EApi::Ladspa}) {
         CInstance instance(api, nPlugin, 44100);
         ASSERT_TRUE(instance.Valid());
@@ -486,7 +458,7 @@ TEST(Plugins, InstancesRunSideBySideInOneThreadAndInSeveral)
         std::unique_ptr<CInstance> pInstance;
         std::vector<float> output;
     };
-    const std::vector<int32_t> aSignal[2] = {TestSignal(FRAMES, 1), TestSignal(FRAMES, 2)};
+    const std::vector<int32_t> aSignal[2] = {Music(FRAMES, 1), Music(FRAMES, 2)};
     std::vector<CJob> jobs;
     for (const EApi api : {EApi::Lv2, EApi::Ladspa}) {
         for (size_t nPlugin = 0; nPlugin < PLUGINS; ++nPlugin) {
@@ -574,7 +546,7 @@ TEST(Plugins, ReadsControlsAsWholeLevelsFrom0To100)
                            {49.5f, 50},  {99.6f, 100}, {250, 100},
                            {std::numeric_limits<float>::quiet_NaN(), 0}};
     const size_t nOverDrive = 2 * *FindEffectById("overdrive");
-    const std::vector<int32_t> signal = TestSignal(3000, 2);
+    const std::vector<int32_t> signal = Music(3000, 2);
     for (const CCase& test : cases) {
         const std::vector<float> expected =
             AsFloats(EngineRender(nOverDrive, 44100, signal, {{3000, {test.fLevel, 100 - test.fLevel, 0}}}));
@@ -586,6 +558,44 @@ TEST(Plugins, ReadsControlsAsWholeLevelsFrom0To100)
         }
     }
 }
+
+namespace {
+
+// The calls of an strace log without those of UndefinedBehaviorSanitizer's
+// memory probe: a sanitizer build checks an object's dynamic type the first
+// time a call meets it, writing 16 bytes of it into a pipe that it opens and
+// closes at once. Which call meets a type first depends on the build, and
+// those four calls are the sanitizer's, not the plug-in's.
+std::vector<std::string> WithoutSanitizerProbes(const std::vector<std::string>& calls)
+{
+    // A line without its process id, its runs of spaces made one.
+    const auto call = [](const std::string& strLine) {
+        std::string strCall;
+        for (const char ch : strLine.substr(std::min(strLine.find(' '), strLine.size())))
+            if (ch != ' ' || (!strCall.empty() && strCall.back() != ' '))
+                strCall += ch;
+        return strCall;
+    };
+    std::vector<std::string> kept;
+    for (size_t i = 0; i < calls.size(); ++i) {
+        int nRead = -1, nWrite = -1;
+        const bool bPipe = std::sscanf(call(calls[i]).c_str(), "pipe2([%d, %d], 0) = 0", &nRead, &nWrite) == 2;
+        if (bPipe && i + 3 < calls.size()) {
+            const std::string strWrite = call(calls[i + 1]);
+            const std::string strEnd = ", 16) = 16";
+            if (strWrite.starts_with("write(" + std::to_string(nWrite) + ", ") && strWrite.ends_with(strEnd)
+                && call(calls[i + 2]) == "close(" + std::to_string(nRead) + ") = 0"
+                && call(calls[i + 3]) == "close(" + std::to_string(nWrite) + ") = 0") {
+                i += 3;
+                continue;
+            }
+        }
+        kept.push_back(calls[i]);
+    }
+    return kept;
+}
+
+} // namespace
 
 TEST(Plugins, RunAsksNothingOfTheSystem)
 {
@@ -614,7 +624,7 @@ TEST(Plugins, RunAsksNothingOfTheSystem)
             between.push_back(strLine);
     }
     EXPECT_TRUE(bEnded);
-    EXPECT_EQ(between, std::vector<std::string>{});
+    EXPECT_EQ(WithoutSanitizerProbes(between), std::vector<std::string>{});
 }
 
 TEST(Plugins, RefusesSampleRatesNoFileCouldHold)

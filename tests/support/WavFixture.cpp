@@ -81,16 +81,6 @@ Bytes PcmWav(const std::vector<int32_t>& samples, uint16_t nChannels, uint16_t n
                      Chunk("data", SampleBytes(samples, nBits))});
 }
 
-std::vector<int32_t> Noise(size_t nSamples, uint32_t nSeed)
-{
-    std::vector<int32_t> samples;
-    for (size_t i = 0; i < nSamples; ++i) {
-        nSeed = nSeed * 1664525u + 1013904223u;
-        samples.push_back(static_cast<int32_t>(nSeed >> 16) - 32768);
-    }
-    return samples;
-}
-
 std::vector<int32_t> SamplesOf(const Bytes& wav)
 {
     std::vector<int32_t> samples;
@@ -136,13 +126,6 @@ CTempDir::~CTempDir()
     std::filesystem::remove_all(m_path, error);
 }
 
-void SetLevels(CEffect& effect, int nLevel1, int nLevel2, int nLevel3)
-{
-    effect.SetParam1(100 - nLevel1, 100);
-    effect.SetParam2(100 - nLevel2, 100);
-    effect.SetParam3(100 - nLevel3, 100);
-}
-
 std::vector<int32_t> Render(CEffect& effect, const std::vector<int32_t>& samples, uint16_t nChannels, uint16_t nBits,
                             uint32_t nSampleRate)
 {
@@ -159,14 +142,7 @@ std::vector<int32_t> Render(CEffect& effect, const std::vector<int32_t>& samples
 
 void StartStream(CEffect& effect, int32_t nChannels, int32_t nSampleRate, int32_t nBits, int32_t nFrames)
 {
-    effect.m_nSampleRate = nSampleRate;
-    effect.m_nBits = nBits;
-    effect.m_nChannels = nChannels;
-    effect.m_nFrames = nFrames;
-    EXPECT_EQ(effect.Prepare(), 0u);
-    effect.Update();
-    effect.Reset();
-    effect.m_nChannel = 0;
+    EXPECT_EQ(::StartStream(effect, {nSampleRate, nBits, nChannels, nFrames}), 0u);
 }
 
 int32_t StepStream(CEffect& effect, int32_t nSample)
@@ -188,23 +164,6 @@ std::vector<int32_t> Drive(CEffect& effect, const std::vector<int32_t>& samples,
         output.push_back(StepStream(effect, nSample));
     EXPECT_EQ(effect.Finish(), 0u);
     return output;
-}
-
-std::vector<int32_t> Interleave(const std::vector<int32_t>& first, const std::vector<int32_t>& second)
-{
-    std::vector<int32_t> stream;
-    for (size_t i = 0; i < first.size() && i < second.size(); ++i) {
-        stream.push_back(first[i]);
-        stream.push_back(second[i]);
-    }
-    return stream;
-}
-
-std::vector<int32_t> DriveEachAlone(CEffect& effect, const std::vector<int32_t>& left,
-                                    const std::vector<int32_t>& right)
-{
-    const std::vector<int32_t> monoLeft = Drive(effect, left);
-    return Interleave(monoLeft, Drive(effect, right));
 }
 
 } // namespace kilnmoor::test

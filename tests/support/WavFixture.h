@@ -2,8 +2,10 @@
 
 // Small WAV files and render helpers for the tests.
 
+#include "catalogue/Catalogue.h"
 #include "engine/Effect.h"
 #include "engine/RenderObserver.h"
+#include "tests/support/Signals.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -36,9 +38,6 @@ Bytes SampleBytes(const std::vector<int32_t>& samples, int nBits);
 // A plain PCM WAV file of these samples.
 Bytes PcmWav(const std::vector<int32_t>& samples, uint16_t nChannels = 1, uint16_t nBits = 16,
              uint32_t nSampleRate = 44100);
-
-// nSamples of full-scale white noise, the same for the same seed.
-std::vector<int32_t> Noise(size_t nSamples, uint32_t nSeed);
 
 // The samples of a WAV file that Kilnmoor wrote (44-byte header).
 std::vector<int32_t> SamplesOf(const Bytes& wav);
@@ -80,17 +79,14 @@ public:
     std::vector<std::pair<uint64_t, uint64_t>> m_progress;
 };
 
-// Slider heights as a user sees them (100 at the top) set on the effect.
-void SetLevels(CEffect& effect, int nLevel1, int nLevel2, int nLevel3);
-
 // Renders samples through ProcessFile and returns the output samples. Fails
 // the calling test if the render does not succeed.
 std::vector<int32_t> Render(CEffect& effect, const std::vector<int32_t>& samples, uint16_t nChannels = 1,
                             uint16_t nBits = 16, uint32_t nSampleRate = 44100);
 
-// Starts a stream of nChannels through the effect as a host does, with the
-// sliders as they are set: the stream fields, Prepare, Update, Reset and the
-// channel index at its start. Fails the calling test if Prepare fails.
+// Starts a stream of nChannels through the effect as every host does
+// (::StartStream), with the sliders as they are set. Fails the calling test
+// if the effect cannot be prepared.
 void StartStream(CEffect& effect, int32_t nChannels, int32_t nSampleRate = 44100, int32_t nBits = 16,
                  int32_t nFrames = 0);
 
@@ -98,18 +94,10 @@ void StartStream(CEffect& effect, int32_t nChannels, int32_t nSampleRate = 44100
 // rule of a render; returns the result.
 int32_t StepStream(CEffect& effect, int32_t nSample);
 
-// Runs the effect directly: the stream fields, Prepare, Update, Reset,
-// ProcessSample with the channel rule of the render, Finish. Returns the
-// output samples.
+// Runs the effect directly: StartStream, ProcessSample with the channel rule
+// of the render, Finish. Returns the output samples.
 std::vector<int32_t> Drive(CEffect& effect, const std::vector<int32_t>& samples, int32_t nChannels = 1,
                            int32_t nSampleRate = 44100, int32_t nBits = 16);
 
-// Interleaves per-channel sample lists into a stream (first list first in each frame).
-std::vector<int32_t> Interleave(const std::vector<int32_t>& first, const std::vector<int32_t>& second);
-
-// What a stereo render of the two lists gives when the channels never meet:
-// each list driven through the effect alone, as mono, then interleaved.
-std::vector<int32_t> DriveEachAlone(CEffect& effect, const std::vector<int32_t>& left,
-                                    const std::vector<int32_t>& right);
 
 } // namespace kilnmoor::test
