@@ -254,12 +254,14 @@ in_audacity() { # home lv2-path ladspa-path answers command...
 # A first start finds the plug-ins (a child process of Audacity scans them);
 # a second one, asked for its commands, loads each and writes its settings.
 # A scan whose child died leaves plug-ins out: that is a host crash.
+# Only the build's plug-ins count, and any other Kilnmoor Audacity finds
+# (an installed one, in the folders it always searches) is turned off.
 register_plugins() { # home lv2-path ladspa-path expected-count
     local registry="$1/.config/audacity/pluginregistry.cfg" i found=0
     rm -rf "$1"
     start_audacity "$1" "$2" "$3" || return $?
     for i in $(seq 60); do
-        found=$(grep -c '^Symbol=Kilnmoor ' "$registry" 2>/dev/null || true)
+        found=$(grep -cE "^Path=(urn:kilnmoor:|$3/kilnmoor-ladspa\.so;)" "$registry" 2>/dev/null || true)
         [ "${found:-0}" -ge "$4" ] && break
         sleep 1
     done
@@ -268,6 +270,7 @@ register_plugins() { # home lv2-path ladspa-path expected-count
         echo "Audacity registered ${found:-0} of $4 plug-ins in 60 s" >&2
         return 125
     fi
+    python3 "$daws/audacity_only_ours.py" "$registry" "$3"
     in_audacity "$1" "$2" "$3" /dev/null "GetInfo: Type=Commands Format=Brief"
 }
 
