@@ -10,11 +10,15 @@
 #     and what they use then comes from their dependencies: every library
 #     each program and plug-in loads, and every file the desktop program maps
 #     once its window is up (its Qt plug-ins, its Japanese face);
-#   - on this machine's own paths, with no setting:
+#   - on this machine's own paths, as a user of each host would use them:
 #       kilnmoor-cli renders the bytes of the build tree's kilnmoor-cli;
 #       kilnmoor, kilnmoor-cli and the packages give one version;
-#       lilv lists the thirty LV2 plug-ins, the LADSPA SDK finds the library,
-#       and ffmpeg's lv2 filter renders like the command line;
+#       with no setting, lilv lists the thirty LV2 plug-ins, and ffmpeg's lv2
+#       and ladspa filters render like the command line;
+#       the LADSPA SDK's analyseplugin, given the library's full path, lists
+#       its thirty plug-ins, and sox, with LADSPA_PATH=/usr/lib/ladspa,
+#       renders like the command line: Debian 12 builds both with no default
+#       search path, so by name alone they find no library at all;
 #       man finds both manual pages, the desktop entry and the metadata pass
 #       their validators and name the icon they install;
 #   - apt-get purge removes every file the packages installed.
@@ -239,13 +243,23 @@ done
 
 expected=$(for id in "${ids[@]}"; do echo "urn:kilnmoor:$id"; echo "urn:kilnmoor:$id:mono"; done | sort)
 check "lv2ls lists the thirty plug-ins" test "$(lv2ls | grep '^urn:kilnmoor:' | sort)" = "$expected"
-check "analyseplugin finds kilnmoor-ladspa.so with thirty plug-ins" \
-    test "$(analyseplugin kilnmoor-ladspa.so | grep -c '^Plugin Label: "kilnmoor_')" = 30
+ladspa_library=/usr/lib/ladspa/kilnmoor-ladspa.so
+check "analyseplugin $ladspa_library lists thirty plug-ins" \
+    test "$(analyseplugin "$ladspa_library" | grep -c '^Plugin Label: "kilnmoor_')" = 30
 "$cli" render "$work/clip.wav" "$work/ref.wav" --effect wow --p1 80 --p2 20 --p3 50 --quiet
+ffmpeg_wav=(-c:a pcm_s16le -fflags +bitexact -flags:a +bitexact)
 rm -f "$work/out.wav"
 ffmpeg -nostdin -loglevel error -y -i "$work/clip.wav" -af "lv2=p='urn\:kilnmoor\:wow':c=p1=80|p2=20|p3=50" \
-    -c:a pcm_s16le -fflags +bitexact -flags:a +bitexact "$work/out.wav" || true
+    "${ffmpeg_wav[@]}" "$work/out.wav" || true
 check "ffmpeg's lv2 filter renders wow as kilnmoor-cli" cmp "$work/ref.wav" "$work/out.wav"
+rm -f "$work/out.wav"
+ffmpeg -nostdin -loglevel error -y -i "$work/clip.wav" -af "ladspa=f=kilnmoor-ladspa:p=kilnmoor_wow:c=c0=80|c1=20|c2=50" \
+    "${ffmpeg_wav[@]}" "$work/out.wav" || true
+check "ffmpeg's ladspa filter renders wow as kilnmoor-cli" cmp "$work/ref.wav" "$work/out.wav"
+rm -f "$work/out.wav"
+LADSPA_PATH=/usr/lib/ladspa sox -D "$work/clip.wav" "$work/out.wav" ladspa kilnmoor-ladspa kilnmoor_wow 80 20 50 || true
+check "sox's ladspa effect, with LADSPA_PATH=/usr/lib/ladspa, renders wow as kilnmoor-cli" \
+    cmp "$work/ref.wav" "$work/out.wav"
 
 check "man -w kilnmoor-cli" test "$(man -w kilnmoor-cli)" = /usr/share/man/man1/kilnmoor-cli.1.gz
 check "man -w kilnmoor" test "$(man -w kilnmoor)" = /usr/share/man/man1/kilnmoor.1.gz
