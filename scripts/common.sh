@@ -52,6 +52,14 @@ DEB_TEST_PACKAGES=(lintian devscripts desktop-file-utils appstream man-db lilv-u
 # headless, and Audacity on a virtual screen; sox prepares the takes.
 DAW_PACKAGES=(ardour audacity xvfb sox)
 
+# What scripts/fresh-machine.sh makes its Debian root with, and clones the
+# checkout into it with.
+FRESH_MACHINE_PACKAGES=(mmdebstrap git)
+
+# How long apt and dpkg wait for another apt or dpkg on the machine (runs of
+# the scripts may overlap) before they give up, in seconds.
+APT_LOCK_WAIT=(-o DPkg::Lock::Timeout=900)
+
 # Installs whichever of the given packages are missing; asks apt only then.
 ensure_packages() {
     local missing=() pkg
@@ -65,8 +73,9 @@ ensure_packages() {
         sudo=(sudo)
     fi
     echo "Installing ${missing[*]}" >&2
-    "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    "${sudo[@]}" apt-get "${APT_LOCK_WAIT[@]}" update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get "${APT_LOCK_WAIT[@]}" install -y -qq --no-install-recommends \
+        "${missing[@]}" >/dev/null
 }
 
 # Installs what debian/control asks to build the packages, when anything is
@@ -77,8 +86,8 @@ install_build_dependencies() {
     local profile=() option
     for option in "$@"; do profile+=(--build-profiles="${option#-P}"); done
     echo "Installing the build dependencies of the packages" >&2
-    apt-get update -qq
-    (cd "$KILNMOOR_ROOT" && DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 build-dep -y -qq \
+    apt-get "${APT_LOCK_WAIT[@]}" update -qq
+    (cd "$KILNMOOR_ROOT" && DEBIAN_FRONTEND=noninteractive apt-get "${APT_LOCK_WAIT[@]}" build-dep -y -qq \
         --no-install-recommends "${profile[@]}" ./ >/dev/null)
 }
 
