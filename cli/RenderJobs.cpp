@@ -380,9 +380,9 @@ int RunRenders(const CRequest& request, const CLocale& locale)
             int32_t nResult = RENDER_UNEXPECTED;
             try {
                 if (const std::optional<size_t> nSource = sourceOutputs[nJob]) {
-                    nResult = static_cast<int32_t>(ReportError(observer, ERROR_SAME_FILE,
-                                                               DisplayName(job.strDest) + ": the same file as "
-                                                                   + DisplayName(jobs[*nSource].strSource)));
+                    nResult = static_cast<int32_t>(
+                        ReportError(observer, ERROR_SAME_FILE,
+                                    SameFileDetail(DisplayName(job.strDest), DisplayName(jobs[*nSource].strSource))));
                 } else {
                     const std::unique_ptr<CEffect> pEffect = MakeEffect(request);
                     nResult = RenderFile(*pEffect, job.strSource, job.strDest, observer, {!bBatch, &hook});
