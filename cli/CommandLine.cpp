@@ -4,71 +4,12 @@
 #include "cli/CliTexts.h"
 
 #include <algorithm>
-#include <array>
 #include <filesystem>
 #include <initializer_list>
 #include <iterator>
 #include <string_view>
 
 namespace {
-
-// Columns a text takes on a terminal: two for full-width characters, one for
-// everything else, half-width katakana included.
-size_t DisplayWidth(const std::string& strText)
-{
-    size_t nWidth = 0;
-    for (size_t i = 0; i < strText.size();) {
-        const auto nLead = static_cast<unsigned char>(strText[i]);
-        char32_t nCode = nLead;
-        size_t nLength = 1;
-        if (nLead >= 0xF0)
-            nCode = nLead & 0x07u, nLength = 4;
-        else if (nLead >= 0xE0)
-            nCode = nLead & 0x0Fu, nLength = 3;
-        else if (nLead >= 0xC0)
-            nCode = nLead & 0x1Fu, nLength = 2;
-        for (size_t k = 1; k < nLength && i + k < strText.size(); ++k)
-            nCode = (nCode << 6) | (static_cast<unsigned char>(strText[i + k]) & 0x3Fu);
-        const bool bWide = (nCode >= 0x1100 && nCode <= 0x115F) || (nCode >= 0x2E80 && nCode <= 0xA4CF)
-            || (nCode >= 0xAC00 && nCode <= 0xD7A3) || (nCode >= 0xF900 && nCode <= 0xFAFF)
-            || (nCode >= 0xFE30 && nCode <= 0xFE4F) || (nCode >= 0xFF00 && nCode <= 0xFF60)
-            || (nCode >= 0xFFE0 && nCode <= 0xFFE6);
-        nWidth += bWide ? 2 : 1;
-        i += nLength;
-    }
-    return nWidth;
-}
-
-std::string PadTo(const std::string& strText, size_t nColumns)
-{
-    const size_t nWidth = DisplayWidth(strText);
-    return strText + std::string(nWidth < nColumns ? nColumns - nWidth : 1, ' ');
-}
-
-std::string SliderLabels(const CEffectInfo& info, ELanguage language)
-{
-    std::string strLabels;
-    for (const CSliderInfo& slider : info.aSliders) {
-        const std::string_view strLabel = language == ELanguage::Japanese ? slider.strLabel : slider.strEnglishLabel;
-        if (strLabel.empty())
-            continue;
-        strLabels += strLabels.empty() ? "" : " / ";
-        strLabels += strLabel;
-    }
-    return strLabels.empty() ? "-" : strLabels;
-}
-
-// What a slider does, headed by its label; a slider the dialog leaves
-// unlabelled is named by its place.
-std::string SliderHelp(const CSliderInfo& slider, size_t nSlider, ELanguage language)
-{
-    const CCliText& place = CLI_TEXT_SLIDER_PLACES[nSlider];
-    if (language == ELanguage::English)
-        return std::string(place.strEnglish) + (slider.strEnglishLabel.empty() ? "" : " ")
-            + std::string(slider.strEnglishLabel) + ": " + std::string(slider.strEnglishHelp);
-    const std::string strName(slider.strLabel.empty() ? place.strJapanese : slider.strLabel);
-    return strName + ": " + std::string(slider.strHelp);
-}
 
 // Whether two texts are equal but for the case of ASCII letters.
 bool EqualIgnoringCase(std::string_view strFirst, std::string_view strSecond)
@@ -313,61 +254,4 @@ std::optional<CRequest> ParseCommandLine(const std::vector<std::string>& args, c
     if (!ReadRenderOptions(*words, locale, request, strError) || !CheckRender(request, locale, strError))
         return std::nullopt;
     return request;
-}
-
-namespace {
-
-// In UTF-8: the caller encodes the whole text.
-std::string Help(ELanguage language)
-{
-    const bool bEnglish = language == ELanguage::English;
-    const CLocale utf8{language, {}};
-    std::string strHelp = utf8.Say(CLI_TEXT_HELP_INTRO) + utf8.Say(CLI_TEXT_USAGE) + utf8.Say(CLI_TEXT_HELP_OPTIONS);
-    const auto& catalogue = EffectCatalogue();
-    for (size_t nPosition = 0; nPosition < catalogue.size(); ++nPosition) {
-        const CEffectInfo& info = catalogue[nPosition];
-        strHelp += "  " + PadTo(info.pszId, 12) + std::string(bEnglish ? info.strEnglishName : info.strName) + "\n";
-        for (size_t nSlider = 0; nSlider < info.aSliders.size(); ++nSlider) {
-            const CSliderInfo& slider = info.aSliders[nSlider];
-            if (!(bEnglish ? slider.strEnglishHelp : slider.strHelp).empty())
-                strHelp += std::string(14, ' ') + SliderHelp(slider, nSlider, language) + "\n";
-        }
-    }
-    strHelp += utf8.Say(CLI_TEXT_HELP_EXIT_STATUS);
-    return strHelp;
-}
-
-std::string List(ELanguage language)
-{
-    std::string strList;
-    const auto& catalogue = EffectCatalogue();
-    for (size_t nPosition = 0; nPosition < catalogue.size(); ++nPosition) {
-        const CEffectInfo& info = catalogue[nPosition];
-        const std::string strName(language == ELanguage::Japanese ? info.strName : info.strEnglishName);
-        strList += PadTo(std::to_string(nPosition), 4) + PadTo(info.pszId, 12) + PadTo(strName, 20)
-            + SliderLabels(info, language) + "\n";
-    }
-    return strList;
-}
-
-} // namespace
-
-std::string UsageText(const CLocale& locale)
-{
-    return locale.Say(CLI_TEXT_USAGE);
-}
-
-std::string HelpText(const CLocale& locale)
-{
-    return locale.Encode(Help(locale.language));
-}
-
-std::string ListText(const CLocale& locale)
-{
-    return locale.Encode(List(locale.language));
-}
-
-std::string VersionText()
-{
-    return "kilnmoor-cli " KILNMOOR_VERSION "\n";
 }

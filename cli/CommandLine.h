@@ -48,9 +48,3 @@ std::optional<int> ParseLevel(const std::string& strText);
 // Japanese or English, as list shows it in any locale; ids and English names
 // in any case.
 std::optional<size_t> FindEffect(const std::string& strName, const CLocale& locale);
-
-// In the locale's language and character set.
-std::string UsageText(const CLocale& locale);
-std::string HelpText(const CLocale& locale);
-std::string ListText(const CLocale& locale);
-std::string VersionText();
