@@ -2,6 +2,8 @@
 
 #include "catalogue/Catalogue.h"
 #include "cli/CliTexts.h"
+#include "cli/CommandLine.h"
+#include "cli/Options.h"
 
 #include <cstdio>
 #include <string_view>
@@ -35,10 +37,59 @@ size_t DisplayWidth(const std::string& strText)
     return nWidth;
 }
 
-std::string PadTo(const std::string& strText, size_t nColumns)
+// strText and spaces up to column nColumns, or nMinSpaces where it reaches it.
+std::string PadTo(const std::string& strText, size_t nColumns, size_t nMinSpaces = 1)
 {
     const size_t nWidth = DisplayWidth(strText);
-    return strText + std::string(nWidth < nColumns ? nColumns - nWidth : 1, ' ');
+    return strText + std::string(nWidth + nMinSpaces <= nColumns ? nColumns - nWidth : nMinSpaces, ' ');
+}
+
+// Where the text beside a command or an option starts in --help; the
+// Japanese words for the options' values are the wider.
+constexpr size_t COMMAND_COLUMN = 11;
+size_t OptionColumn(ELanguage language)
+{
+    return language == ELanguage::Japanese ? 19 : 15;
+}
+
+// An entry of --help: "  " and strHead, strText from nColumn on (two spaces
+// after a head that reaches it), and each further line of strText indented
+// to that column.
+std::string Entry(const std::string& strHead, std::string_view strText, size_t nColumn)
+{
+    std::string strEntry = strHead.empty() ? std::string(nColumn, ' ') : PadTo("  " + strHead, nColumn, 2);
+    for (size_t nFrom = 0;;) {
+        const size_t nEnd = strText.find('\n', nFrom);
+        strEntry += std::string(strText.substr(nFrom, nEnd - nFrom)) + "\n";
+        if (nEnd == std::string_view::npos)
+            return strEntry;
+        strEntry += std::string(nColumn, ' ');
+        nFrom = nEnd + 1;
+    }
+}
+
+// An option's text in --help, given the words CliTexts.h names for it.
+std::string OptionText(const CCliText& text, const COptionInfo& option, const CLocale& utf8)
+{
+    return utf8.Say(text, {std::to_string(EFFECT_COUNT - 1), std::to_string(LEVEL_MAX),
+                           std::to_string(START_LEVELS[option.nSlider]), utf8.Say(CLI_TEXT_SLIDER_PLACES[option.nSlider]),
+                           std::to_string(MAX_JOBS), std::to_string(MIX_FULL)});
+}
+
+std::string OptionEntries(const CLocale& utf8)
+{
+    const size_t nColumn = OptionColumn(utf8.language);
+    std::string strEntries;
+    for (const COptionInfo& option : OPTIONS) {
+        if (option.pHelp == nullptr)
+            continue;
+        const std::string strHead = std::string(option.strName)
+            + (option.TakesValue() ? " " + utf8.Say(option.value) : std::string());
+        strEntries += Entry(strHead, OptionText(*option.pHelp, option, utf8), nColumn);
+        if (&option == &SliderOption(SLIDER_COUNT - 1))
+            strEntries += Entry({}, OptionText(CLI_TEXT_HELP_LEVELS, option, utf8), nColumn);
+    }
+    return strEntries;
 }
 
 std::string SliderLabels(const CEffectInfo& info, ELanguage language)
@@ -54,15 +105,15 @@ std::string SliderLabels(const CEffectInfo& info, ELanguage language)
     return strLabels.empty() ? "-" : strLabels;
 }
 
-// What a slider does, headed by its label; a slider the dialog leaves
-// unlabelled is named by its place.
+// What a slider does, headed by its label: in English after the option that
+// sets it, in Japanese alone, a slider the dialog leaves unlabelled named by
+// its place.
 std::string SliderHelp(const CSliderInfo& slider, size_t nSlider, ELanguage language)
 {
-    const CCliText& place = CLI_TEXT_SLIDER_PLACES[nSlider];
     if (language == ELanguage::English)
-        return std::string(place.strEnglish) + (slider.strEnglishLabel.empty() ? "" : " ")
+        return std::string(SliderOption(nSlider).strName) + (slider.strEnglishLabel.empty() ? "" : " ")
             + std::string(slider.strEnglishLabel) + ": " + std::string(slider.strEnglishHelp);
-    const std::string strName(slider.strLabel.empty() ? place.strJapanese : slider.strLabel);
+    const std::string strName(slider.strLabel.empty() ? CLI_TEXT_SLIDER_PLACES[nSlider].strJapanese : slider.strLabel);
     return strName + ": " + std::string(slider.strHelp);
 }
 
@@ -71,7 +122,13 @@ std::string Help(ELanguage language)
 {
     const bool bEnglish = language == ELanguage::English;
     const CLocale utf8{language, {}};
-    std::string strHelp = utf8.Say(CLI_TEXT_HELP_INTRO) + utf8.Say(CLI_TEXT_USAGE) + utf8.Say(CLI_TEXT_HELP_OPTIONS);
+    std::string strHelp = utf8.Say(CLI_TEXT_HELP_INTRO) + utf8.Say(CLI_TEXT_USAGE) + utf8.Say(CLI_TEXT_HELP_COMMANDS);
+    for (const CCommandInfo& command : COMMANDS) {
+        if (command.pHelp != nullptr)
+            strHelp += Entry(std::string(command.strName), utf8.Say(*command.pHelp), COMMAND_COLUMN);
+    }
+    strHelp += utf8.Say(CLI_TEXT_HELP_FILES) + utf8.Say(CLI_TEXT_HELP_OPTIONS) + OptionEntries(utf8)
+        + utf8.Say(CLI_TEXT_HELP_EFFECTS);
     const auto& catalogue = EffectCatalogue();
     for (size_t nPosition = 0; nPosition < catalogue.size(); ++nPosition) {
         const CEffectInfo& info = catalogue[nPosition];

@@ -3,17 +3,12 @@
 #include "catalogue/Catalogue.h"
 #include "cli/CliTexts.h"
 #include "cli/Messages.h"
+#include "cli/Options.h"
 #include "cli/ShellWord.h"
 #include "engine/Texts.h"
 
 #include <algorithm>
 #include <cstdio>
-
-namespace {
-
-constexpr const char* SLIDER_OPTIONS[] = {"--p1", "--p2", "--p3"};
-
-} // namespace
 
 size_t CSniffingSource::Read(uint8_t* pData, size_t nSize)
 {
@@ -96,7 +91,7 @@ std::string VerboseLines(const CRequest& request, const std::string& strSource, 
         for (size_t nSlider = 0; nSlider < SLIDER_COUNT; ++nSlider) {
             const CSliderInfo& slider = info.aSliders[nSlider];
             const double dParam = ParamOfLevel(stage.aLevels[nSlider]);
-            strLines += "    " + std::string(SLIDER_OPTIONS[nSlider]) + " "
+            strLines += "    " + std::string(SliderOption(nSlider).strName) + " "
                 + std::to_string(stage.aLevels[nSlider]) + " -> " + Fixed(dParam, 2);
             const std::string_view strLabel = locale.IsJapanese() ? slider.strLabel : slider.strEnglishLabel;
             if (!slider.bRead)
@@ -105,7 +100,7 @@ std::string VerboseLines(const CRequest& request, const std::string& strSource, 
                 strLines += " (" + locale.Encode(strLabel) + ")";
             strLines += "\n";
         }
-        strLines += "    --mix " + std::to_string(stage.nMix) + "\n";
+        strLines += "    " + std::string(MIX_OPTION.strName) + " " + std::to_string(stage.nMix) + "\n";
     }
     const CFormatBlock& format = hook.Format();
     const uint32_t nBytesPerFrame = std::max<uint32_t>(1, format.Channels() * (format.BitsPerSample() / 8u));
@@ -132,7 +127,7 @@ std::string SliderWarnings(const CRequest& request, const CLocale& locale)
         for (size_t nSlider = 0; nSlider < SLIDER_COUNT; ++nSlider) {
             if (!stage.abLevelGiven[nSlider] || info.aSliders[nSlider].bRead)
                 continue;
-            strWarnings += locale.Say(CLI_TEXT_SLIDER_NOT_READ, {info.pszId, SLIDER_OPTIONS[nSlider]});
+            strWarnings += locale.Say(CLI_TEXT_SLIDER_NOT_READ, {info.pszId, SliderOption(nSlider).strName});
         }
     }
     return strWarnings;

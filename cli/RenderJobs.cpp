@@ -35,7 +35,7 @@ void SetLevels(CEffect& effect, const CStageRequest& stage)
 std::unique_ptr<CEffect> MakeEffect(const CRequest& request)
 {
     const auto& catalogue = EffectCatalogue();
-    if (request.stages.size() == 1 && request.stages[0].nMix == 100) {
+    if (request.stages.size() == 1 && request.stages[0].nMix == MIX_FULL) {
         std::unique_ptr<CEffect> pEffect(catalogue[request.stages[0].nEffect].pfnCreate());
         SetLevels(*pEffect, request.stages[0]);
         return pEffect;
