@@ -633,6 +633,15 @@ TEST(CodePageLength, CountsAsTheJapaneseCodePageDoes)
         {"ｶﾞ", 2},
         {"🎸.wav", 8},                  // not in the code page: its UTF-8 bytes
         {"\xFF" "a", 2},                // not UTF-8 either: byte by byte
+        // Decomposed, as macOS names files: counted as the composed
+        // characters, which the code page holds or, for ゔ, does not.
+        {"\u30AB\u3099\u30D8\u309A\u3046\u3099.wav", 11}, // ガペゔ.wav
+        {"\u0415\u0308\u30A6\u3099", 4},                  // Ёヴ
+        {"\u30AB\u3099\u3099", 5},   // a second mark has nothing left to compose with
+        {"\u3099\u30AB", 5},          // nor a mark before its base
+        {"\uFF76\u3099", 4},          // half-width kana compose with no mark
+        {"e\u0301", 3},                // an accent outside the code page stays as written
+        {"\xE3\x82\u3099", 5},       // nor does a cut sequence
     };
     for (const Case& c : aCases)
         EXPECT_EQ(CodePageLength(c.pszPath), c.nLength) << c.pszPath;
@@ -643,12 +652,13 @@ TEST_F(DestinationTest, PathsAreMeasuredInTheJapaneseCodePage)
     // 127 counted characters pass and 128 do not, whether they take one
     // byte each in UTF-8 or three.
     const std::string strFolder = m_dir.Path().string() + "/";
-    const auto kanji = [](size_t nCount) {
+    const auto repeated = [](const char* pszText, size_t nCount) {
         std::string strName;
         for (size_t i = 0; i < nCount; ++i)
-            strName += "録";
+            strName += pszText;
         return strName;
     };
+    const auto kanji = [&](size_t nCount) { return repeated("録", nCount); };
     struct Case {
         std::string strName;
         int32_t nResult;
@@ -659,6 +669,9 @@ TEST_F(DestinationTest, PathsAreMeasuredInTheJapaneseCodePage)
         {std::string(nRoom + 1, 'a'), ERROR_PATH_TOO_LONG},
         {kanji((nRoom - 1) / 2) + std::string(nRoom % 2 == 0 ? 2 : 1, 'a'), 0},
         {kanji((nRoom - 1) / 2) + std::string(nRoom % 2 == 0 ? 3 : 2, 'a'), ERROR_PATH_TOO_LONG},
+        // ガ as macOS writes it, カ and a combining mark: six bytes in UTF-8,
+        // two as the code page holds it composed.
+        {repeated("\u30AB\u3099", 30) + ".wav", 0},
     };
     for (const Case& c : aCases) {
         const std::string strDest = strFolder + c.strName;
