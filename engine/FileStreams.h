@@ -20,9 +20,9 @@
 // - a file the user may write but not replace (in a folder the user cannot
 //   write, or a sticky one, or a mount point) is rendered into a hidden file
 //   of the temporary folder ($TMPDIR, else /tmp; a failure there names it)
-//   and copied over once complete. No signal stops
-//   the copy once it has begun; should the file system fail part-way, the
-//   file is cut where the copy stopped and the failure says it is damaged;
+//   and copied over once complete. No signal stops the copy once it has
+//   begun; should the file system fail part-way, the file is cut where the
+//   copy stopped and the failure says it is damaged;
 // - a destination that is not a regular file (a device, a pipe) is written
 //   as it is, in one pass: its header is right from the start. Opening it may
 //   wait, as a pipe waits for its reader; a signal still ends the program.
