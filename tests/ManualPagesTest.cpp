@@ -43,9 +43,10 @@ TEST(ManualPages, ReadWithoutWarningsAndNameEveryLabelInEnglish)
             EXPECT_EQ(run.nStatus, 0) << strPage << " in " << pszLocale;
             EXPECT_EQ(run.strErr, "") << strPage << " in " << pszLocale;
             // Nothing in the C locale needs more than ASCII.
-            if (std::string(pszLocale) == "C")
+            if (std::string(pszLocale) == "C") {
                 EXPECT_TRUE(std::all_of(run.strOut.begin(), run.strOut.end(), [](char ch) { return (ch & 0x80) == 0; }))
                     << strPage;
+            }
             if (strPage == strProgram)
                 (std::string(pszLocale) == "C" ? strPlain : strJapanese) = run.strOut;
         }

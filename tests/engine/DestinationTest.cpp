@@ -297,12 +297,11 @@ TEST_F(DestinationTest, AReplacedFileKeepsItsAclAndSecurityLabel)
             continue;
         WriteFile(dest, {'o', 'l', 'd'});
         chmod(dest.c_str(), c.nMode);
-        if (bRoot)
+        if (bRoot) {
             ASSERT_EQ(chown(dest.c_str(), NOBODY, getgrnam("daemon")->gr_gid), 0);
-        if (c.pszAcl != nullptr)
-            ASSERT_TRUE(Shell("setfacl -b -m " + std::string(c.pszAcl) + " " + Quoted(dest.string())));
-        else
-            ASSERT_TRUE(Shell("setfacl -b " + Quoted(dest.string())));
+        }
+        const std::string strAcl = c.pszAcl != nullptr ? std::string(" -m ") + c.pszAcl : std::string();
+        ASSERT_TRUE(Shell("setfacl -b" + strAcl + " " + Quoted(dest.string())));
         if (c.bLabel && !Shell("setfattr -n security.selinux -v system_u:object_r:audio_t:s0 " + Quoted(dest.string())))
             continue; // a security module in force that knows no such label
         const CPermissions before = PermissionsOf(dest);
@@ -379,8 +378,9 @@ TEST_F(DestinationTest, ANewFileGetsWhatItsFolderGivesNewFiles)
     for (const Case& c : aCases) {
         const fs::path sub = folder.Path() / std::to_string(nCase++);
         fs::create_directory(sub);
-        if (c.pszDefaultAcl != nullptr)
+        if (c.pszDefaultAcl != nullptr) {
             ASSERT_TRUE(Shell("setfacl -d -m " + std::string(c.pszDefaultAcl) + " " + Quoted(sub.string())));
+        }
         CHiddenFileWatcher watcher;
         watcher.m_folder = sub;
         const mode_t nMask = umask(c.nUmask);

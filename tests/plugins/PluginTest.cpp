@@ -676,8 +676,9 @@ TEST(Plugins, CarryTheirVersionSoThatAHostTakesTheNewerBundle)
             << pszFirst << " first: " << strBundle;
     }
     for (const auto& entry : std::filesystem::directory_iterator(built)) {
-        if (entry.path().extension() == ".ttl")
+        if (entry.path().extension() == ".ttl") {
             EXPECT_EQ(ReadFile(entry.path()), ReadFile(dir / "changelog" / "kilnmoor.lv2" / entry.path().filename()))
                 << entry.path();
+        }
     }
 }
