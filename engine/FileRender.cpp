@@ -57,7 +57,7 @@ int32_t RenderFile(CEffect& effect, const std::string& strSource, const std::str
         if (sourceFile && sourceFile == destFile) {
             pSource->Close();
             return static_cast<int32_t>(
-                ReportError(observer, ERROR_SAME_FILE, strDestName + ": the same file as " + strSourceName));
+                ReportError(observer, ERROR_SAME_FILE, SameFileDetail(strDestName, strSourceName)));
         }
 
         // The destination is made before the source is read, so a destination
