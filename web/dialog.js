@@ -36,22 +36,23 @@
     const menuAbout = $('menu-about');
     const systemMenu = $('system-menu');
 
-    // What can be pressed in each state of the dialog.
-    const WORKING_GROUP = ['effect', 'p1', 'p2', 'p3', 'bypass', 'play', 'save'];
-    const STATES = {
-        noFile: ['file', 'path', 'effect', 'bypass'],
-        idle: ['file', 'path', ...WORKING_GROUP],
-        // The page takes no input while it renders, as the desktop dialog.
-        rendering: [],
-        playing: ['stop'],
-        // A file dropped while a preview plays: the preview goes on, and the
-        // new file can be worked on; ▶ stops the preview first.
-        playingNewFile: [...WORKING_GROUP, 'stop'],
+    // The controls under each column of the state table, which the desktop
+    // dialog follows too (STATES). A path cannot be emptied here, so NoFile
+    // never comes; and the version box stays at hand in every state: a box
+    // open in the page holds back nothing the worker does.
+    const STATE_COLUMNS = {
+        play: ['play'],
+        stop: ['stop'],
+        file: ['file', 'path'],
+        sliders: ['p1', 'p2', 'p3'],
+        bypass: ['bypass'],
+        save: ['save'],
+        list: ['effect'],
     };
 
     const worker = new EngineWorker();
     const player = new Player();
-    let state = 'noFile';
+    let state = 'Start';
     let sourceFile = null;
     // Its size when it was chosen: a file changed or gone since is told apart.
     let sourceSize = 0;
@@ -67,13 +68,14 @@
     // focus moved to focusOn, if given.
     function applyState(next, focusOn = null) {
         state = next;
-        const enabled = new Set(STATES[next]);
-        for (const [name, control] of Object.entries(controls)) {
-            control.disabled = !enabled.has(name);
+        for (const [column, names] of Object.entries(STATE_COLUMNS)) {
+            for (const name of names) {
+                controls[name].disabled = !STATES[next][column];
+            }
         }
         // The file button is a label around the file input.
         fileButton.classList.toggle('disabled', controls.file.disabled);
-        if (next !== 'rendering') {
+        if (next !== 'Rendering') {
             progress.hidden = true;
         }
         focusOn?.focus();
@@ -81,7 +83,7 @@
 
     // The state after a render or a message: playing goes on where it did.
     function settledState() {
-        return player.isOpen ? 'playingNewFile' : 'idle';
+        return player.isOpen ? 'PlayingNewFile' : 'Idle';
     }
 
     // Message boxes, one after the other, each with its text and below it
@@ -169,8 +171,8 @@
     // The end of playback, by itself or by ■: back to idle. An end that
     // comes while a render runs is seen when the render is over.
     function playbackEnded(reason) {
-        if (state !== 'rendering') {
-            applyState('idle', controls.play);
+        if (state !== 'Rendering') {
+            applyState('Idle', controls.play);
         }
         if (reason === 'noOutput') {
             showMessage(texts.noSoundOutput);
@@ -179,7 +181,7 @@
 
     function stopPlayback() {
         player.close();
-        applyState('idle', controls.play);
+        applyState('Idle', controls.play);
     }
 
     // A file the engine cannot read as it is, played through the browser's
@@ -228,12 +230,12 @@
     // the task leaves, the focus where it was, and shows the task's messages.
     async function whileRendering(task) {
         const focused = document.activeElement;
-        applyState('rendering');
+        applyState('Rendering');
         let told = [];
         try {
             told = await task();
         } finally {
-            if (state === 'rendering') {
+            if (state === 'Rendering') {
                 applyState(settledState(), focused);
             }
             showMessages(told);
@@ -248,7 +250,7 @@
         return whileRendering(async () => {
             const told = await startPlayback();
             if (player.isOpen) {
-                applyState('playing', controls.stop);
+                applyState('Playing', controls.stop);
             }
             return told;
         });
@@ -295,7 +297,7 @@
         sourceSize = file.size;
         fileNumber += 1;
         controls.path.value = file.name;
-        applyState(player.isOpen ? 'playingNewFile' : 'idle', controls.play);
+        applyState(player.isOpen ? 'PlayingNewFile' : 'Idle', controls.play);
     }
 
     function openMenu(x, y) {
@@ -351,7 +353,7 @@
             slider.addEventListener('input', () => setSliderTip(index));
         });
         setLabels(0);
-        applyState('noFile');
+        applyState('Start');
 
         // The About entry's text marks its access key with an ampersand.
         const [before, after = ''] = catalogue.about.split('&');
@@ -383,7 +385,7 @@
         // drop of anything else is ignored, and never opens the file in
         // place of the page.
         const singleFile = (transfer) =>
-            transfer.items.length === 1 && transfer.items[0].kind === 'file' && state !== 'rendering' && !modalOpen();
+            transfer.items.length === 1 && transfer.items[0].kind === 'file' && state !== 'Rendering' && !modalOpen();
         document.addEventListener('dragover', (event) => {
             if (event.dataTransfer.types.includes('Files')) {
                 event.preventDefault();
