@@ -15,8 +15,8 @@
 #include <optional>
 #include <string>
 
-// The JavaScript half of each stream lives on the module object that the
-// worker sets up before every render (worker.js).
+// The JavaScript half of each stream (streams.js) lives on the module object
+// that the worker sets up before every render (worker.js).
 EM_JS(size_t, PageSourceRead, (uint8_t * pData, size_t nSize), {
     const chunk = Module.kilnmoorSource.read(nSize);
     HEAPU8.set(chunk, pData);
@@ -31,7 +31,7 @@ EM_JS(void, PageSourceClose, (), { Module.kilnmoorSource.close(); });
 EM_JS(double, PageSourceLength, (), { return Module.kilnmoorSource.size; });
 
 // Why the last read failed: 0 when none did, 1 for a file that is gone, 2
-// for one that cannot be read.
+// for one that cannot be read (SOURCE_READ, SOURCE_GONE, SOURCE_UNREADABLE).
 EM_JS(int, PageSourceFailure, (), { return Module.kilnmoorSource.failure; });
 
 EM_JS(void, PageSinkWrite, (const uint8_t* pData, size_t nSize), {

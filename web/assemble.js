@@ -47,6 +47,7 @@ function main() {
         'system-menu': attribute(catalogue.texts.systemMenu),
         'engine.wasm': wasmBinary.toString('base64'),
         engine: checkScriptText('the engine', fs.readFileSync(enginePath, 'utf8')),
+        'streams.js': checkScriptText('streams.js', read('web', 'streams.js')),
         'worker.js': checkScriptText('worker.js', read('web', 'worker.js')),
         'page-scripts': [
             "(() => {\n'use strict';",
