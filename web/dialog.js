@@ -1,8 +1,8 @@
 // The desktop program's effect dialog in the page: its controls, states and
 // messages, with renders and playback's samples in a worker (worker.js) and
-// the sound through Web Audio (player.js). Files are read from the user's
-// disk into this page and downloads are made from it: nothing is sent
-// anywhere.
+// the sound through Web Audio (player.js); the window around it is
+// chrome.js's. Files are read from the user's disk into this page and
+// downloads are made from it: nothing is sent anywhere.
 
 (() => {
     // A render of a source this large takes long enough to want a progress bar.
@@ -10,8 +10,6 @@
     // How long a download's address lives; the browser reads the file from
     // it once the download has started.
     const DOWNLOAD_URL_MS = 60000;
-    // The room left on each side of the dialog in a narrow window, in pixels.
-    const WINDOW_MARGIN = 4;
 
     const $ = (id) => document.getElementById(id);
     const controls = {
@@ -31,10 +29,6 @@
     const fileButton = $('file-button');
     const progress = $('progress');
     const messageBox = $('message');
-    const aboutBox = $('about');
-    const menu = $('menu');
-    const menuAbout = $('menu-about');
-    const systemMenu = $('system-menu');
 
     // The controls under each column of the state table, which the desktop
     // dialog follows too (STATES). A path cannot be emptied here, so NoFile
@@ -105,10 +99,6 @@
     function showMessages(list) {
         list.forEach(({ text, detail }) => showMessage(text, detail));
         return messages;
-    }
-
-    function modalOpen() {
-        return messageBox.open || aboutBox.open;
     }
 
     function levelOf(slider) {
@@ -300,51 +290,47 @@
         applyState(player.isOpen ? 'PlayingNewFile' : 'Idle', controls.play);
     }
 
-    function openMenu(x, y) {
-        menu.style.left = `${x}px`;
-        menu.style.top = `${y}px`;
-        menu.hidden = false;
-        menuAbout.focus();
-    }
-
-    function closeMenu() {
-        if (!menu.hidden) {
-            menu.hidden = true;
-            if (menu.contains(document.activeElement)) {
-                systemMenu.focus();
+    // A single file dropped anywhere on the page, while no render runs and
+    // no box is open, is the file to use; a drop of anything else is
+    // ignored, and never opens the file in place of the page.
+    function acceptDrops() {
+        const singleFile = (transfer) =>
+            transfer.items.length === 1 &&
+            transfer.items[0].kind === 'file' &&
+            state !== 'Rendering' &&
+            document.querySelector('dialog[open]') === null;
+        document.addEventListener('dragover', (event) => {
+            if (event.dataTransfer.types.includes('Files')) {
+                event.preventDefault();
+                event.dataTransfer.dropEffect = singleFile(event.dataTransfer) ? 'copy' : 'none';
             }
-        }
+        });
+        document.addEventListener('drop', (event) => {
+            event.preventDefault();
+            if (singleFile(event.dataTransfer) && event.dataTransfer.files.length === 1) {
+                // The chooser forgets its own choice, so that choosing that
+                // file again counts as a change.
+                controls.file.value = '';
+                chooseFile(event.dataTransfer.files[0]);
+            }
+        });
     }
 
-    // A window narrower than the dialog shows it smaller, where the browser
-    // can; elsewhere the page scrolls to it (page.css).
-    function fitWindow() {
-        const dialog = $('window');
-        dialog.style.zoom = '';
-        const scale = (document.documentElement.clientWidth - 2 * WINDOW_MARGIN) / dialog.offsetWidth;
-        if (scale < 1) {
-            dialog.style.zoom = String(scale);
-        }
-    }
-
-    // Whether the browser lays a slider out upright by its writing mode: an
-    // upright one with no size of its own is taller than wide. Browsers
-    // from before that (Chrome before 124, Safari before 17.4) take the older
-    // WebKit appearance instead.
-    function uprightSliders() {
-        const probe = document.createElement('input');
-        probe.type = 'range';
-        probe.style.cssText = 'writing-mode: vertical-lr; position: absolute; visibility: hidden';
-        document.body.append(probe);
-        const upright = probe.offsetHeight > probe.offsetWidth;
-        probe.remove();
-        return upright;
+    // The sound output is started at the user's first touch of the page,
+    // 「ファイル...」 say, so that ▶ finds it ready: a browser's first output
+    // can take a second or more to open, in which Chromium holds the page
+    // and Firefox starts its sound service.
+    function warmUpOnFirstTouch() {
+        const warmUp = () => {
+            document.removeEventListener('pointerdown', warmUp, true);
+            document.removeEventListener('keydown', warmUp, true);
+            player.wake();
+        };
+        document.addEventListener('pointerdown', warmUp, true);
+        document.addEventListener('keydown', warmUp, true);
     }
 
     function initDialog() {
-        if (!uprightSliders()) {
-            sliders.forEach((slider) => slider.style.setProperty('-webkit-appearance', 'slider-vertical'));
-        }
         catalogue.effects.forEach(({ name }, position) => controls.effect.add(new Option(name, String(position))));
         controls.effect.selectedIndex = 0;
         sliders.forEach((slider, index) => {
@@ -354,13 +340,6 @@
         });
         setLabels(0);
         applyState('Start');
-
-        // The About entry's text marks its access key with an ampersand.
-        const [before, after = ''] = catalogue.about.split('&');
-        const key = document.createElement('u');
-        key.textContent = after.charAt(0);
-        menuAbout.replaceChildren(before, key, after.slice(1));
-        menuAbout.accessKey = after.charAt(0).toLowerCase();
 
         controls.file.addEventListener('change', () => {
             // A cancelled choice changes nothing.
@@ -380,74 +359,8 @@
         controls.play.addEventListener('click', onPlay);
         controls.stop.addEventListener('click', stopPlayback);
         controls.save.addEventListener('click', onSave);
-
-        // A single file dropped anywhere on the page is the file to use; a
-        // drop of anything else is ignored, and never opens the file in
-        // place of the page.
-        const singleFile = (transfer) =>
-            transfer.items.length === 1 && transfer.items[0].kind === 'file' && state !== 'Rendering' && !modalOpen();
-        document.addEventListener('dragover', (event) => {
-            if (event.dataTransfer.types.includes('Files')) {
-                event.preventDefault();
-                event.dataTransfer.dropEffect = singleFile(event.dataTransfer) ? 'copy' : 'none';
-            }
-        });
-        document.addEventListener('drop', (event) => {
-            event.preventDefault();
-            if (singleFile(event.dataTransfer) && event.dataTransfer.files.length === 1) {
-                // The chooser forgets its own choice, so that choosing that
-                // file again counts as a change.
-                controls.file.value = '';
-                chooseFile(event.dataTransfer.files[0]);
-            }
-        });
-
-        // The version box, from the caption's menu or a right click on the
-        // window's background.
-        systemMenu.addEventListener('click', () => {
-            const box = systemMenu.getBoundingClientRect();
-            openMenu(box.left, box.bottom);
-        });
-        $('window').addEventListener('contextmenu', (event) => {
-            if (event.target.closest('input, select, button, label') === null) {
-                event.preventDefault();
-                openMenu(event.clientX, event.clientY);
-            }
-        });
-        menuAbout.addEventListener('click', () => {
-            closeMenu();
-            aboutBox.showModal();
-        });
-        menu.addEventListener('keydown', (event) => {
-            if (event.key === 'Escape') {
-                closeMenu();
-            }
-        });
-        document.addEventListener('pointerdown', (event) => {
-            if (!menu.hidden && !menu.contains(event.target)) {
-                closeMenu();
-            }
-        });
-        menu.addEventListener('focusout', (event) => {
-            if (!menu.contains(event.relatedTarget)) {
-                closeMenu();
-            }
-        });
-
-        fitWindow();
-        window.addEventListener('resize', fitWindow);
-
-        // The sound output is started at the user's first touch of the page,
-        // 「ファイル...」 say, so that ▶ finds it ready: a browser's first
-        // output can take a second or more to open, in which Chromium holds
-        // the page and Firefox starts its sound service.
-        const warmUp = () => {
-            document.removeEventListener('pointerdown', warmUp, true);
-            document.removeEventListener('keydown', warmUp, true);
-            player.wake();
-        };
-        document.addEventListener('pointerdown', warmUp, true);
-        document.addEventListener('keydown', warmUp, true);
+        acceptDrops();
+        warmUpOnFirstTouch();
 
         // The engine is made ready while the user picks a file.
         worker.start();
