@@ -11,6 +11,16 @@
 #include <optional>
 #include <unistd.h>
 
+std::unique_ptr<CFileSource> OpenSourceFile(const std::string& strPath, const std::string& strName,
+                                            IRenderObserver& observer)
+{
+    auto pFile = std::make_unique<CFileSource>();
+    if (pFile->Open(strPath, strName))
+        return pFile;
+    ReportError(observer, ERROR_OPEN_SOURCE, strName + ": " + std::strerror(pFile->LastError()));
+    return nullptr;
+}
+
 int32_t RenderFile(CEffect& effect, const std::string& strSource, const std::string& strDest,
                    IRenderObserver& observer, const CFileRenderOptions& options)
 {
@@ -35,10 +45,9 @@ int32_t RenderFile(CEffect& effect, const std::string& strSource, const std::str
             pSource = std::make_unique<CDescriptorSource>(STDIN_FILENO, strSourceName);
             sourceFile = FileIdOfDescriptor(STDIN_FILENO);
         } else {
-            auto pFile = std::make_unique<CFileSource>();
-            if (!pFile->Open(strSource, strSourceName))
-                return static_cast<int32_t>(ReportError(observer, ERROR_OPEN_SOURCE,
-                                                        strSourceName + ": " + std::strerror(pFile->LastError())));
+            std::unique_ptr<CFileSource> pFile = OpenSourceFile(strSource, strSourceName, observer);
+            if (!pFile)
+                return static_cast<int32_t>(ERROR_OPEN_SOURCE);
             sourceFile = FileIdOfDescriptor(pFile->Descriptor());
             pSource = std::move(pFile);
         }
