@@ -8,8 +8,8 @@
 // worst block is set against its budget at the end.
 // Usage: bench_live [SECONDS]
 
+#include "bench/SongWav.h"
 #include "live/LiveStream.h"
-#include "tests/support/Signals.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -21,41 +21,12 @@
 namespace {
 
 constexpr uint32_t SAMPLE_RATE = kilnmoor::test::CSong::SAMPLE_RATE;
-constexpr uint32_t CHANNELS = 2;
+constexpr uint16_t CHANNELS = 2;
 
 class CQuiet final : public IRenderObserver {
 public:
     void OnMessage(uint32_t, const std::string&, const std::string&) override {}
 };
-
-std::vector<uint8_t> SongWav(size_t nFrames)
-{
-    std::vector<uint8_t> wav;
-    const auto u32 = [&wav](uint32_t n) {
-        for (int i = 0; i < 4; ++i)
-            wav.push_back(static_cast<uint8_t>(n >> (8 * i)));
-    };
-    const auto u16 = [&wav](uint16_t n) {
-        wav.push_back(static_cast<uint8_t>(n));
-        wav.push_back(static_cast<uint8_t>(n >> 8));
-    };
-    const uint32_t nBytes = static_cast<uint32_t>(nFrames * CHANNELS * 2);
-    wav.insert(wav.end(), {'R', 'I', 'F', 'F'});
-    u32(36 + nBytes);
-    wav.insert(wav.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    u32(16);
-    u16(1);
-    u16(CHANNELS);
-    u32(SAMPLE_RATE);
-    u32(SAMPLE_RATE * 2 * CHANNELS);
-    u16(2 * CHANNELS);
-    u16(16);
-    wav.insert(wav.end(), {'d', 'a', 't', 'a'});
-    u32(nBytes);
-    for (const int32_t nSample : kilnmoor::test::Song(nFrames, CHANNELS))
-        u16(static_cast<uint16_t>(nSample));
-    return wav;
-}
 
 double ThreadMicroseconds()
 {
@@ -107,7 +78,7 @@ int main(int argc, char** argv)
     const size_t nSeconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
     CQuiet quiet;
     CLiveSource source;
-    if (source.Load(SongWav(nSeconds * SAMPLE_RATE), "song.wav", quiet) != 0)
+    if (source.Load(SongWav(nSeconds * SAMPLE_RATE, CHANNELS), "song.wav", quiet) != 0)
         return 1;
     CLiveStream stream;
     const char* const apszModes[] = {"still", "moving", "BYPASS", "render"};

@@ -14,8 +14,8 @@
 // but does not read (the low-pass filter's). Usage: bench_live_switch [FILE...] (default: the
 // bundled demo and 20 seconds of the song).
 
+#include "bench/SongWav.h"
 #include "live/LiveStream.h"
-#include "tests/support/Signals.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -33,36 +33,6 @@ public:
         std::fprintf(stderr, "%s %s\n", strText.c_str(), strDetail.c_str());
     }
 };
-
-std::vector<uint8_t> SongWav(size_t nFrames)
-{
-    constexpr uint32_t RATE = kilnmoor::test::CSong::SAMPLE_RATE;
-    std::vector<uint8_t> wav;
-    const auto u32 = [&wav](uint32_t n) {
-        for (int i = 0; i < 4; ++i)
-            wav.push_back(static_cast<uint8_t>(n >> (8 * i)));
-    };
-    const auto u16 = [&wav](uint16_t n) {
-        wav.push_back(static_cast<uint8_t>(n));
-        wav.push_back(static_cast<uint8_t>(n >> 8));
-    };
-    const uint32_t nBytes = static_cast<uint32_t>(nFrames * 4);
-    wav.insert(wav.end(), {'R', 'I', 'F', 'F'});
-    u32(36 + nBytes);
-    wav.insert(wav.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    u32(16);
-    u16(1);
-    u16(2);
-    u32(RATE);
-    u32(RATE * 4);
-    u16(4);
-    u16(16);
-    wav.insert(wav.end(), {'d', 'a', 't', 'a'});
-    u32(nBytes);
-    for (const int32_t nSample : kilnmoor::test::Song(nFrames, 2))
-        u16(static_cast<uint16_t>(nSample));
-    return wav;
-}
 
 struct CTally {
     size_t nCases = 0;
@@ -132,7 +102,7 @@ int main(int argc, char** argv)
     if (files.empty()) {
         std::ifstream in(KILNMOOR_SOURCE_DIR "/examples/demo.wav", std::ios::binary);
         files.emplace_back("examples/demo.wav", std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}));
-        files.emplace_back("20 s of the song", SongWav(20 * kilnmoor::test::CSong::SAMPLE_RATE));
+        files.emplace_back("20 s of the song", SongWav(20 * kilnmoor::test::CSong::SAMPLE_RATE, 2));
     }
 
     std::vector<CTally> tallies(EFFECT_COUNT);

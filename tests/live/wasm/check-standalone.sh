@@ -13,17 +13,13 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # Debian's Emscripten runs its optimizer on Node with the system's acorn.
 export NODE_PATH=/usr/share/nodejs
-sources=("$root"/live/*.cpp "$root"/effects/*.cpp "$root"/catalogue/Catalogue.cpp "$root"/engine/*.cpp)
-# The file system's part of the engine and of the live source stays out.
-kept=()
-for source in "${sources[@]}"; do
-    case $(basename "$source") in
-        LiveSourceFile.cpp | FileRender.cpp | FileStreams.cpp | PathLength.cpp | ProcessFile.cpp | SameFile.cpp \
-            | SignalCleanup.cpp | StandardDescriptors.cpp) ;;
-        *) kept+=("$source") ;;
-    esac
+# The engine's sound half: what renders and reads WAV files, not what opens
+# and writes files; the live path but its reading of files.
+sources=("$root"/engine/{Effect,Render,WaveFile,Texts}.cpp "$root"/effects/*.cpp "$root"/catalogue/Catalogue.cpp)
+for source in "$root"/live/*.cpp; do
+    [ "$(basename "$source")" = LiveSourceFile.cpp ] || sources+=("$source")
 done
 em++ -std=c++20 -O3 -ffp-contract=off -fno-fast-math -flto -mnontrapping-fptoint -I"$root" \
-    "${kept[@]}" "$root/tests/live/wasm/LiveExports.cpp" -sSTANDALONE_WASM --no-entry -o "$work/live.wasm"
+    "${sources[@]}" "$root/tests/live/wasm/LiveExports.cpp" -sSTANDALONE_WASM --no-entry -o "$work/live.wasm"
 echo "live.wasm: $(stat -c %s "$work/live.wasm") bytes"
 node "$root/tests/live/wasm/play.mjs" "$work/live.wasm" "$root/examples/demo.wav" "$cli"
