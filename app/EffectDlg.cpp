@@ -41,33 +41,6 @@ constexpr int PROGRESS_DELAY_MS = 500;
 constexpr int PROGRESS_INTERVAL_MS = 100;
 constexpr int PROGRESS_STEPS = 1000;
 
-// What each state enables; "終了" always is. Play, the sliders and Save
-// need a file; the list and BYPASS are free as the dialog starts, but not
-// once the path has been emptied. While a preview plays only Stop works,
-// unless another file is dropped meanwhile: then it can be saved or played
-// while the preview goes on.
-struct CStateControls {
-    EDlgState state;
-    bool bPlay;
-    bool bStop;
-    bool bFile; // the File button and the path
-    bool bSliders;
-    bool bBypass;
-    bool bSave;
-    bool bList;
-    bool bAbout; // a modal box would hold a render's end back
-};
-
-constexpr CStateControls STATE_CONTROLS[] = {
-    //                          Play   Stop   File   Sliders BYPASS Save   List   About
-    {EDlgState::Start,          false, false, true,  false,  true,  false, true,  true},
-    {EDlgState::NoFile,         false, false, true,  false,  false, false, false, true},
-    {EDlgState::Idle,           true,  false, true,  true,   true,  true,  true,  true},
-    {EDlgState::Playing,        false, true,  false, false,  false, false, false, true},
-    {EDlgState::PlayingNewFile, true,  true,  false, true,   true,  true,  true,  true},
-    {EDlgState::Rendering,      false, false, false, false,  false, false, false, false},
-};
-
 QString FromEngine(std::string_view strText)
 {
     return QString::fromUtf8(strText.data(), static_cast<qsizetype>(strText.size()));
@@ -335,8 +308,7 @@ void CEffectDlg::UpdateData(bool bSaveAndValidate)
 
 void CEffectDlg::ApplyState(EDlgState state)
 {
-    const CStateControls& controls = *std::find_if(std::begin(STATE_CONTROLS), std::end(STATE_CONTROLS),
-                                                   [state](const CStateControls& row) { return row.state == state; });
+    const CStateControls& controls = StateControls(state);
     m_state = state;
     m_buttonPlay->setEnabled(controls.bPlay);
     m_buttonStop->setEnabled(controls.bStop);
