@@ -1,6 +1,9 @@
 #pragma once
 
-#include "effects/Blocks.h"
+#include "effects/blocks/Gate.h"
+#include "effects/blocks/Peaks.h"
+#include "effects/blocks/Rings.h"
+#include "effects/blocks/Samples.h"
 #include "engine/Effect.h"
 
 // Compressor: a look-ahead level control with a gate. Every sample leaves a

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "effects/Blocks.h"
+#include "effects/blocks/Peaks.h"
+#include "effects/blocks/Samples.h"
+#include "effects/blocks/Smoothing.h"
 #include "engine/Effect.h"
 
 // OverDrive: each channel runs 255 samples late through a pre-emphasis whose
