@@ -8,6 +8,7 @@
 #include "app/RenderTask.h"
 #include "app/SliderCtrl.h"
 #include "app/ToggleButton.h"
+#include "catalogue/DialogTexts.h"
 #include "engine/Render.h"
 #include "engine/SameFile.h"
 #include "engine/Texts.h"

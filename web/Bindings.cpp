@@ -7,6 +7,7 @@
 // an hour of audio needs no more of it than a second.
 
 #include "catalogue/Catalogue.h"
+#include "catalogue/DialogTexts.h"
 #include "engine/Render.h"
 #include "engine/Texts.h"
 #include "web/PageRender.h"
