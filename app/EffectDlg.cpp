@@ -112,9 +112,9 @@ public:
 
 // A slider's tool tip: its level, 0 at the bottom to 100 at the top as the
 // command line takes it, and what moving it does.
-void SetSliderTip(QSlider* pSlider, const CSliderInfo& info)
+void SetSliderTip(CSliderCtrl* pSlider, const CSliderInfo& info)
 {
-    QString strTip = QString::number(pSlider->value());
+    QString strTip = QString::number(pSlider->GetLevel());
     if (!info.strHelp.empty())
         strTip += QString::fromUtf8(TEXT_LEVEL_HELP_SEPARATOR) + FromEngine(info.strHelp);
     pSlider->setToolTip(strTip);
@@ -293,16 +293,15 @@ void CEffectDlg::OnInitDialog(const std::array<CEffectInfo, EFFECT_COUNT>& catal
 
     UpdateData(false);
 
-    // A slider's position counts the levels from the top.
     m_sliderParam1->SetRange(0, LEVEL_MAX);
-    m_sliderParam1->SetPos(LEVEL_MAX - START_LEVELS[0]);
+    m_sliderParam1->SetLevel(START_LEVELS[0]);
     m_sliderParam1->SetTicFreq(SLIDER_TICKS);
     m_sliderParam2->SetRange(0, LEVEL_MAX);
     m_sliderParam2->SetTicFreq(SLIDER_TICKS);
-    m_sliderParam2->SetPos(LEVEL_MAX - START_LEVELS[1]);
+    m_sliderParam2->SetLevel(START_LEVELS[1]);
     m_sliderParam3->SetRange(0, LEVEL_MAX);
     m_sliderParam3->SetTicFreq(SLIDER_TICKS);
-    m_sliderParam3->SetPos(LEVEL_MAX - START_LEVELS[2]);
+    m_sliderParam3->SetLevel(START_LEVELS[2]);
 
     ApplyState(EDlgState::Start);
     // Without it, BYPASS still previews; the user hears why once the window
@@ -456,8 +455,7 @@ std::optional<int32_t> CEffectDlg::Render(const QString& strDest)
     CEffect* pEffect = SelectedEffect();
     if (pEffect == nullptr)
         return std::nullopt;
-    SetLevels(*pEffect, LEVEL_MAX - m_sliderParam1->GetPos(), LEVEL_MAX - m_sliderParam2->GetPos(),
-              LEVEL_MAX - m_sliderParam3->GetPos());
+    SetLevels(*pEffect, m_sliderParam1->GetLevel(), m_sliderParam2->GetLevel(), m_sliderParam3->GetLevel());
 
     // Only "終了" works while the render runs: it cancels the render and
     // closes. The dialog comes back as it was.
