@@ -74,7 +74,7 @@ std::unique_ptr<CEffectChain> MakeChain(const CPlan& plan, size_t nFirst, size_t
         const CFixedDelay& delay = EffectCatalogue()[stage.nEffect].delay;
         std::unique_ptr<CEffect> pEffect = MakeStage(stage);
         apEffects.push_back(pEffect.get());
-        pChain->Add(std::move(pEffect), {stage.nMix, delay.nMono, delay.nStereo});
+        pChain->Add(std::move(pEffect), {stage.nMix, delay});
     }
     return pChain;
 }
