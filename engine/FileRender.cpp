@@ -59,8 +59,7 @@ int32_t RenderFile(CEffect& effect, const std::string& strSource, const std::str
             auto pFile = std::make_unique<CFileSink>();
             if (!pFile->Create(strDest, strDestName)) {
                 pSource->Close();
-                return static_cast<int32_t>(ReportError(observer, ERROR_CREATE_DEST,
-                                                        strDestName + ": " + std::strerror(pFile->LastError())));
+                return static_cast<int32_t>(ReportError(observer, ERROR_CREATE_DEST, pFile->Failure()));
             }
             pSink = std::move(pFile);
         }

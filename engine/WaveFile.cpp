@@ -187,10 +187,7 @@ std::string CWaveReader::Failure(const std::string& strReason) const
 
 std::string CWaveWriter::Failure() const
 {
-    const int nError = m_sink.LastError();
-    const std::string strDamage = m_sink.Damage();
-    return m_sink.Name() + ": " + (nError != 0 ? std::strerror(nError) : "cannot be written")
-        + (strDamage.empty() ? "" : "; " + strDamage);
+    return m_sink.Failure();
 }
 
 CWaveWriter::CWaveWriter(IByteSink& sink) : m_sink(sink), m_pBuffer(std::make_unique<uint8_t[]>(BUFFER_SIZE))

@@ -22,6 +22,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace kilnmoor::test;
@@ -640,3 +641,44 @@ TEST(Plugins, RefusesSampleRatesNoFileCouldHold)
 }
 
 } // namespace
+
+TEST(Plugins, CarryTheirVersionSoThatAHostTakesTheNewerBundle)
+{
+    // Two copies of the bundle where a host searches, of 1.0.0.0 and of
+    // 1.0.0.1: lilv takes the newer one, whichever it finds first. The
+    // build's bundle is the one of the changelog's version.
+    if (std::system("command -v lv2info >/dev/null") != 0)
+        GTEST_SKIP() << "lv2info is not installed (package lilv-utils)";
+    const CTempDir dir;
+    const std::filesystem::path built = std::filesystem::path(KILNMOOR_LV2_LIBRARY).parent_path();
+    const std::pair<const char*, const char*> aBundles[] = {
+        {"1.0.0.0", "1.0.0.0"}, {"1.0.0.1", "1.0.0.1"}, {"changelog", KILNMOOR_VERSION}};
+    for (const auto& [pszFolder, pszVersion] : aBundles) {
+        const std::filesystem::path bundle = dir / pszFolder / "kilnmoor.lv2";
+        std::filesystem::create_directories(bundle);
+        std::filesystem::create_symlink(KILNMOOR_LV2_LIBRARY, bundle / "kilnmoor.so");
+        const std::string strWrite =
+            "'" KILNMOOR_LV2_TTL "' '" + bundle.string() + "' kilnmoor.so " + pszVersion + " >/dev/null";
+        ASSERT_EQ(std::system(strWrite.c_str()), 0) << pszVersion;
+    }
+    const std::pair<const char*, const char*> aSearches[] = {{"1.0.0.0", "1.0.0.1"}, {"1.0.0.1", "1.0.0.0"}};
+    for (const auto& [pszFirst, pszSecond] : aSearches) {
+        const std::string strCommand = "LV2_PATH='" + (dir / pszFirst).string() + ":" + (dir / pszSecond).string()
+            + "' lv2info urn:kilnmoor:lofi 2>/dev/null";
+        std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(strCommand.c_str(), "r"), pclose);
+        ASSERT_NE(pipe, nullptr);
+        std::string strBundle;
+        for (char aLine[4096]; std::fgets(aLine, sizeof aLine, pipe.get()) != nullptr;) {
+            if (std::string(aLine).find("Bundle:") != std::string::npos)
+                strBundle = aLine;
+        }
+        EXPECT_NE(strBundle.find((dir / "1.0.0.1" / "kilnmoor.lv2").string()), std::string::npos)
+            << pszFirst << " first: " << strBundle;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(built)) {
+        if (entry.path().extension() == ".ttl") {
+            EXPECT_EQ(ReadFile(entry.path()), ReadFile(dir / "changelog" / "kilnmoor.lv2" / entry.path().filename()))
+                << entry.path();
+        }
+    }
+}
