@@ -146,6 +146,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE int32_t KilnmoorReadWave(const char* pszSourceNa
     if (const uint32_t nId = reader.ReadFormat(format, nDataBytes))
         return static_cast<int32_t>(ReportError(observer, nId, reader.Failure()));
     PageWave(format.Channels(), format.SamplesPerSec(), format.BitsPerSample(),
-             static_cast<double>(reader.m_pEnd - reader.m_pNext), nDataBytes);
+             static_cast<double>(reader.Readable().size()), nDataBytes);
     return 0;
 }

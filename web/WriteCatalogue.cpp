@@ -7,6 +7,7 @@
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/DialogStates.h"
+#include "catalogue/DialogTexts.h"
 #include "engine/Texts.h"
 #include "web/PageTexts.h"
 
