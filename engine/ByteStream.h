@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -67,7 +68,21 @@ public:
     virtual std::string Name() const = 0;
     // The errno of the last failure, or 0.
     virtual int LastError() const { return 0; }
+    // Where the last failure was met when that was not at the destination
+    // itself, said plainly ("the temporary folder /tmp"); empty otherwise.
+    virtual std::string FailedIn() const { return {}; }
     // What a failure has done to the destination where it could not keep it
     // as it was, said plainly; empty where it is as it was.
     virtual std::string Damage() const { return {}; }
+
+    // The last failure for a message: the name, where it was met, the
+    // reason, and what it did to the destination.
+    std::string Failure() const
+    {
+        const int nError = LastError();
+        const std::string strWhere = FailedIn();
+        const std::string strDamage = Damage();
+        return Name() + ": " + (strWhere.empty() ? "" : strWhere + ": ")
+            + (nError != 0 ? std::strerror(nError) : "cannot be written") + (strDamage.empty() ? "" : "; " + strDamage);
+    }
 };

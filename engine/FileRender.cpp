@@ -11,6 +11,16 @@
 #include <optional>
 #include <unistd.h>
 
+std::unique_ptr<CFileSource> OpenSourceFile(const std::string& strPath, const std::string& strName,
+                                            IRenderObserver& observer)
+{
+    auto pFile = std::make_unique<CFileSource>();
+    if (pFile->Open(strPath, strName))
+        return pFile;
+    ReportError(observer, ERROR_OPEN_SOURCE, strName + ": " + std::strerror(pFile->LastError()));
+    return nullptr;
+}
+
 int32_t RenderFile(CEffect& effect, const std::string& strSource, const std::string& strDest,
                    IRenderObserver& observer, const CFileRenderOptions& options)
 {
@@ -35,10 +45,9 @@ int32_t RenderFile(CEffect& effect, const std::string& strSource, const std::str
             pSource = std::make_unique<CDescriptorSource>(STDIN_FILENO, strSourceName);
             sourceFile = FileIdOfDescriptor(STDIN_FILENO);
         } else {
-            auto pFile = std::make_unique<CFileSource>();
-            if (!pFile->Open(strSource, strSourceName))
-                return static_cast<int32_t>(ReportError(observer, ERROR_OPEN_SOURCE,
-                                                        strSourceName + ": " + std::strerror(pFile->LastError())));
+            std::unique_ptr<CFileSource> pFile = OpenSourceFile(strSource, strSourceName, observer);
+            if (!pFile)
+                return static_cast<int32_t>(ERROR_OPEN_SOURCE);
             sourceFile = FileIdOfDescriptor(pFile->Descriptor());
             pSource = std::move(pFile);
         }
@@ -48,7 +57,7 @@ int32_t RenderFile(CEffect& effect, const std::string& strSource, const std::str
         if (sourceFile && sourceFile == destFile) {
             pSource->Close();
             return static_cast<int32_t>(
-                ReportError(observer, ERROR_SAME_FILE, strDestName + ": the same file as " + strSourceName));
+                ReportError(observer, ERROR_SAME_FILE, SameFileDetail(strDestName, strSourceName)));
         }
 
         // The destination is made before the source is read, so a destination
@@ -59,8 +68,7 @@ int32_t RenderFile(CEffect& effect, const std::string& strSource, const std::str
             auto pFile = std::make_unique<CFileSink>();
             if (!pFile->Create(strDest, strDestName)) {
                 pSource->Close();
-                return static_cast<int32_t>(ReportError(observer, ERROR_CREATE_DEST,
-                                                        strDestName + ": " + std::strerror(pFile->LastError())));
+                return static_cast<int32_t>(ReportError(observer, ERROR_CREATE_DEST, pFile->Failure()));
             }
             pSink = std::move(pFile);
         }

@@ -6,10 +6,12 @@
 // the render. CEffect::ProcessFile is this with plain paths.
 
 #include "engine/Effect.h"
+#include "engine/FileStreams.h"
 #include "engine/RenderObserver.h"
 #include "engine/WaveFile.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // What a host may add to a file render: the command line reads along with
@@ -36,6 +38,11 @@ struct CFileRenderOptions {
     bool bStandardStreams = false;
     IFileRenderHook* pHook = nullptr;
 };
+
+// Opens strPath as a render opens its source, named strName in messages;
+// tells observer why it cannot (error 1000) and returns nullptr then.
+std::unique_ptr<CFileSource> OpenSourceFile(const std::string& strPath, const std::string& strName,
+                                            IRenderObserver& observer);
 
 // Renders strSource through effect into strDest; every failure is told to
 // observer, which also names the files. Returns 0, the error id of the

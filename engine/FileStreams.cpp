@@ -1,5 +1,7 @@
 #include "engine/FileStreams.h"
 
+#include "engine/FilePermissions.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -8,7 +10,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <sys/stat.h>
@@ -81,27 +82,6 @@ std::string TemporaryName(const std::string& strFolder, const std::string& strTa
     for (int i = 0; i < 8; ++i, nSalt >>= 4)
         strName += DIGITS[nSalt & 15];
     return (std::filesystem::path(strFolder) / strName).string();
-}
-
-// The mode a new file gets: what files are made with, less the process's
-// umask. The umask is read from /proc, as setting it to learn it would
-// change it for other threads for a moment; set only where /proc is not.
-mode_t NewFileMode()
-{
-    mode_t nMask = 022;
-    std::ifstream status("/proc/self/status");
-    bool bFound = false;
-    for (std::string strLine; !bFound && std::getline(status, strLine);) {
-        if (strLine.rfind("Umask:", 0) == 0) {
-            nMask = static_cast<mode_t>(std::strtoul(strLine.c_str() + 6, nullptr, 8));
-            bFound = true;
-        }
-    }
-    if (!bFound) {
-        nMask = umask(022);
-        umask(nMask);
-    }
-    return 0666 & ~nMask;
 }
 
 // The length of a regular file open at nFd, from where the descriptor stands.
@@ -213,6 +193,17 @@ bool CFileSink::Fail()
     return false;
 }
 
+std::string CFileSink::FailedIn() const
+{
+    return m_bTemporaryFailed ? "the temporary folder " + m_strTemporaryFolder : std::string();
+}
+
+bool CFileSink::FailInTemporaryFolder()
+{
+    m_bTemporaryFailed = true;
+    return Fail();
+}
+
 bool CFileSink::Create(const std::string& strPath, const std::string& strName)
 {
     Discard();
@@ -220,7 +211,7 @@ bool CFileSink::Create(const std::string& strPath, const std::string& strName)
     m_strTarget.clear();
     m_strDamage.clear();
     m_nError = 0;
-    m_bReplacing = m_bCopyOver = false;
+    m_bReplacing = m_bCopyOver = m_bTemporaryFailed = false;
     m_nSize = 0;
 
     struct stat status {};
@@ -241,22 +232,21 @@ bool CFileSink::Create(const std::string& strPath, const std::string& strName)
 
     m_strTarget = FollowLinks(strPath);
     if (!bExists) {
-        m_nMode = NewFileMode();
+        m_newFileMode = NewFileMode(FolderOf(m_strTarget));
         return OpenTemporary(FolderOf(m_strTarget)) || Fail();
     }
 
     // Whatever may not be written is refused now, as opening it for writing
     // would refuse it, before anything is rendered.
     m_bReplacing = true;
-    m_replaced = status;
-    m_nMode = status.st_mode & 07777;
     m_nTargetFd = open(m_strTarget.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (m_nTargetFd < 0)
         return Fail();
     if (!OpenTemporary(FolderOf(m_strTarget))) {
-        if (!OpenTemporary(TemporaryFolder()))
-            return Fail();
+        m_strTemporaryFolder = TemporaryFolder();
         m_bCopyOver = true;
+        if (!OpenTemporary(m_strTemporaryFolder))
+            return FailInTemporaryFolder();
     }
     return true;
 }
@@ -286,6 +276,7 @@ bool CFileSink::Write(const uint8_t* pData, size_t nSize)
 {
     if (!WriteAll(m_nFd, pData, nSize)) {
         m_nError = errno;
+        m_bTemporaryFailed = m_bCopyOver;
         return false;
     }
     m_nSize += static_cast<off_t>(nSize);
@@ -298,6 +289,7 @@ bool CFileSink::Patch(uint64_t nOffset, const uint8_t* pData, size_t nSize)
         return false;
     if (!PatchAll(m_nFd, pData, nSize, static_cast<off_t>(nOffset))) {
         m_nError = errno;
+        m_bTemporaryFailed = m_bCopyOver;
         return false;
     }
     return true;
@@ -308,25 +300,31 @@ bool CFileSink::Commit()
     if (m_strTemp.empty())
         return CloseFile(m_nFd) || Fail();
     if (m_bCopyOver)
-        return (CloseFile(m_nFd) || Fail()) && CopyOver();
+        return (CloseFile(m_nFd) || FailInTemporaryFolder()) && CopyOver();
+    if (!m_bReplacing)
+        return (GiveNewFileMode(m_nFd, m_newFileMode) || Fail()) && TakeThePlace();
+    // A file takes the place of another only with everything that says who
+    // may open it; where the system would not let it carry all of that (the
+    // file is another user's, or its ACL or label cannot be set here), it is
+    // made private again and written over the file that is there.
+    if (!CopyPermissions(m_nTargetFd, m_nFd)) {
+        if (fchmod(m_nFd, 0600) != 0 || !CloseFile(m_nFd))
+            return Fail();
+        return CopyOver();
+    }
     if (TakeThePlace())
         return true;
     // A file that may be written but not replaced is written over, from the
     // hidden file beside it.
-    return m_bReplacing && !m_strTemp.empty() && CopyOver();
+    return !m_strTemp.empty() && CopyOver();
 }
 
-// Gives the complete hidden file the destination's owner and mode and
-// renames it into place. A file that replaces another is on the disk before
-// it takes its place, and the rename once its folder is.
+// Renames the complete hidden file, which has the destination's permissions
+// now, into place. A file that replaces another is on the disk before it
+// takes its place, and the rename once its folder is.
 bool CFileSink::TakeThePlace()
 {
-    // The owner first: giving a file away clears its set-user-id bit. Only
-    // root may give a file away, but a user may give it any group of the
-    // user's own.
-    if (m_bReplacing && fchown(m_nFd, m_replaced.st_uid, m_replaced.st_gid) != 0)
-        fchown(m_nFd, static_cast<uid_t>(-1), m_replaced.st_gid);
-    if (fchmod(m_nFd, m_nMode) != 0 || (m_bReplacing && fsync(m_nFd) != 0) || !CloseFile(m_nFd))
+    if ((m_bReplacing && fsync(m_nFd) != 0) || !CloseFile(m_nFd))
         return Fail();
     if (std::rename(m_strTemp.c_str(), m_strTarget.c_str()) != 0) {
         m_nError = errno;
@@ -370,8 +368,10 @@ bool CFileSink::CopyOver()
     if (!bReserved)
         return Fail();
     const int nIn = open(m_strTemp.c_str(), O_RDONLY | O_CLOEXEC);
-    if (nIn < 0)
+    if (nIn < 0) {
+        m_bTemporaryFailed = m_bCopyOver;
         return fail();
+    }
     auto pBuffer = std::make_unique<uint8_t[]>(COPY_BUFFER_SIZE);
     int nReadError = 0;
     bool bWritten = true;
@@ -394,6 +394,7 @@ bool CFileSink::CopyOver()
     if (!bWritten)
         return fail();
     if (nReadError != 0 || nCopied != m_nSize) {
+        m_bTemporaryFailed = m_bCopyOver;
         errno = nReadError != 0 ? nReadError : EIO;
         return fail();
     }

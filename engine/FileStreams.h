@@ -7,18 +7,22 @@
 // and takes its place only when the render is complete, so a failed render
 // leaves whatever was there before untouched:
 // - the hidden file is readable by its owner alone until it takes the
-//   destination's place, with the destination's mode and, where the user may
-//   set them, its owner and group (a new file gets the mode new files get);
-//   it is flushed to the disk before it replaces a file, and the folder after;
+//   destination's place, with everything that says who may open the file it
+//   replaces: owner, group, mode, ACL and security label (FilePermissions.h).
+//   Where the system would not let it carry all of them (the file is another
+//   user's), it is copied over the file instead, as below. A new file gets
+//   what open(..., 0666) would give it in its folder. A file that replaces
+//   another is flushed to the disk before it does, and the folder after;
 // - its name fits wherever the destination's name fits;
 // - a signal that ends the program meanwhile removes it (SignalCleanup.h);
 // - a symbolic link stays a link, and the file it points to is written (a
 //   dangling link's target is created);
 // - a file the user may write but not replace (in a folder the user cannot
 //   write, or a sticky one, or a mount point) is rendered into a hidden file
-//   of the temporary folder and copied over once complete. No signal stops
-//   the copy once it has begun; should the file system fail part-way, the
-//   file is cut where the copy stopped and the failure says it is damaged;
+//   of the temporary folder ($TMPDIR, else /tmp; a failure there names it)
+//   and copied over once complete. No signal stops the copy once it has
+//   begun; should the file system fail part-way, the file is cut where the
+//   copy stopped and the failure says it is damaged;
 // - a destination that is not a regular file (a device, a pipe) is written
 //   as it is, in one pass: its header is right from the start. Opening it may
 //   wait, as a pipe waits for its reader; a signal still ends the program.
@@ -26,6 +30,7 @@
 // rendered.
 
 #include "engine/ByteStream.h"
+#include "engine/FilePermissions.h"
 #include "engine/SignalCleanup.h"
 
 #include <string>
@@ -81,10 +86,12 @@ public:
     bool Patch(uint64_t nOffset, const uint8_t* pData, size_t nSize) override;
     std::string Name() const override { return m_strName; }
     int LastError() const override { return m_nError; }
+    std::string FailedIn() const override;
     std::string Damage() const override { return m_strDamage; }
 
 private:
     bool Fail();
+    bool FailInTemporaryFolder();
     bool OpenTemporary(const std::string& strFolder);
     bool TakeThePlace();
     bool CopyOver();
@@ -95,11 +102,12 @@ private:
     std::string m_strName;   // for messages
     std::string m_strTarget; // the file the path names, links followed
     std::string m_strTemp;
+    std::string m_strTemporaryFolder; // where m_strTemp is when it is not beside the target
     CRemoveOnSignal m_removeOnSignal; // m_strTemp, while it exists
-    struct stat m_replaced {};  // the file to be replaced, as it was found
-    mode_t m_nMode = 0;         // the mode the destination gets
-    bool m_bReplacing = false;  // a file is there, to be replaced or written over
-    bool m_bCopyOver = false;   // the temporary file is elsewhere: copied over, not renamed
+    CNewFileMode m_newFileMode;       // what a new destination gets
+    bool m_bReplacing = false;        // a file is there, to be replaced or written over
+    bool m_bCopyOver = false;         // the temporary file is elsewhere: copied over, not renamed
+    bool m_bTemporaryFailed = false;  // the last failure was in the temporary folder
     off_t m_nSize = 0;
     std::string m_strDamage;
 };

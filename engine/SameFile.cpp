@@ -32,3 +32,8 @@ bool IsSameFile(const std::string& strFirst, const std::string& strSecond)
     const std::optional<CFileId> first = FileIdOf(strFirst);
     return first && first == FileIdOf(strSecond);
 }
+
+std::string SameFileDetail(const std::string& strDestName, const std::string& strSourceName)
+{
+    return strDestName + ": the same file as " + strSourceName;
+}

@@ -22,3 +22,7 @@ std::optional<CFileId> FileIdOfDescriptor(int nFd);
 
 // Whether both paths reach one regular file.
 bool IsSameFile(const std::string& strFirst, const std::string& strSecond);
+
+// What a refusal to write strDestName over strSourceName tells after the
+// fixed text, the two named as the messages name them.
+std::string SameFileDetail(const std::string& strDestName, const std::string& strSourceName);

@@ -175,17 +175,19 @@ uint32_t CWaveReader::ReadFormat(CFormatBlock& format, uint32_t& nDataBytes)
 
 std::string CWaveReader::Failure() const
 {
+    return Failure(m_strReason);
+}
+
+std::string CWaveReader::Failure(const std::string& strReason) const
+{
     // A failed read says why; otherwise what is missing in the file does.
     const int nError = m_source.LastError();
-    return m_source.Name() + ": " + (nError != 0 ? std::strerror(nError) : m_strReason);
+    return m_source.Name() + ": " + (nError != 0 ? std::strerror(nError) : strReason);
 }
 
 std::string CWaveWriter::Failure() const
 {
-    const int nError = m_sink.LastError();
-    const std::string strDamage = m_sink.Damage();
-    return m_sink.Name() + ": " + (nError != 0 ? std::strerror(nError) : "cannot be written")
-        + (strDamage.empty() ? "" : "; " + strDamage);
+    return m_sink.Failure();
 }
 
 CWaveWriter::CWaveWriter(IByteSink& sink) : m_sink(sink), m_pBuffer(std::make_unique<uint8_t[]>(BUFFER_SIZE))

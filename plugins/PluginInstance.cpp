@@ -16,7 +16,7 @@ int32_t LevelFromControl(float fValue)
 }
 
 CPluginInstance::CPluginInstance(const CPortLayout& layout, std::unique_ptr<CEffect> pEffect)
-    : m_layout(layout), m_pEffect(std::move(pEffect))
+    : m_layout(layout), m_effect(std::move(pEffect))
 {
 }
 
@@ -28,15 +28,13 @@ std::unique_ptr<CPluginInstance> CPluginInstance::Create(size_t nPlugin, double 
     const CPluginInfo info = PluginInfo(nPlugin);
     try {
         std::unique_ptr<CPluginInstance> pInstance(new CPluginInstance(info.layout, info.pEffect->pfnCreate()));
-        for (size_t nSlider = 0; nSlider < START_LEVELS.size(); ++nSlider)
-            pInstance->SetLevel(nSlider, START_LEVELS[nSlider]);
         // The stream an instance runs is fixed when it is made: the host's
         // rate, 16-bit samples, one or two channels, no known length.
-        if (StartStream(*pInstance->m_pEffect,
-                        {static_cast<int32_t>(std::lround(dSampleRate)), 16, static_cast<int32_t>(info.nChannels), 0})
+        if (pInstance->m_effect.Start(
+                {static_cast<int32_t>(std::lround(dSampleRate)), 16, static_cast<int32_t>(info.nChannels), 0},
+                START_LEVELS)
             != 0)
             return nullptr;
-        pInstance->m_bPrepared = true;
         pInstance->Activate();
         return pInstance;
     } catch (const std::bad_alloc&) {
@@ -44,11 +42,7 @@ std::unique_ptr<CPluginInstance> CPluginInstance::Create(size_t nPlugin, double 
     }
 }
 
-CPluginInstance::~CPluginInstance()
-{
-    if (m_bPrepared)
-        m_pEffect->Finish();
-}
+CPluginInstance::~CPluginInstance() = default;
 
 void CPluginInstance::ConnectPort(uint32_t nPort, float* pData)
 {
@@ -62,43 +56,25 @@ void CPluginInstance::ConnectPort(uint32_t nPort, float* pData)
         m_pLatency = pData;
 }
 
-void CPluginInstance::SetLevel(size_t nSlider, int32_t nLevel)
+void CPluginInstance::ReadControls()
 {
-    m_aLevel[nSlider] = nLevel;
-    ::SetLevel(*m_pEffect, nSlider, nLevel);
+    for (uint32_t nControl = 0; nControl < m_layout.nControls; ++nControl) {
+        if (m_apControl[nControl])
+            m_effect.MoveLevel(m_layout.aSlider[nControl], LevelFromControl(*m_apControl[nControl]));
+    }
 }
 
 void CPluginInstance::Activate()
 {
-    for (uint32_t nControl = 0; nControl < m_layout.nControls; ++nControl) {
-        if (m_apControl[nControl])
-            SetLevel(m_layout.aSlider[nControl], LevelFromControl(*m_apControl[nControl]));
-    }
-    RestartStream(*m_pEffect);
-}
-
-void CPluginInstance::ApplyControls()
-{
-    bool bMoved = false;
-    for (uint32_t nControl = 0; nControl < m_layout.nControls; ++nControl) {
-        if (!m_apControl[nControl])
-            continue;
-        const size_t nSlider = m_layout.aSlider[nControl];
-        const int32_t nLevel = LevelFromControl(*m_apControl[nControl]);
-        if (nLevel != m_aLevel[nSlider]) {
-            SetLevel(nSlider, nLevel);
-            bMoved = true;
-        }
-    }
-    if (bMoved)
-        m_pEffect->Update();
+    ReadControls();
+    m_effect.Restart();
 }
 
 void CPluginInstance::Run(uint32_t nFrames)
 {
     if (m_pLatency)
         *m_pLatency = static_cast<float>(m_layout.nLatency);
-    ApplyControls();
+    ReadControls();
     if (m_layout.nChannels == 1)
         RunFrames<1>(nFrames);
     else
@@ -140,7 +116,7 @@ void CPluginInstance::RunFrames(uint32_t nFrames)
                 pSamples[2 * i + 1] = pRight[i];
             }
         }
-        m_pEffect->ProcessBlock({pSamples, pSamples, size_t{nRun} * CHANNELS, ESampleFormat::Int32});
+        m_effect.ProcessBlock({pSamples, pSamples, size_t{nRun} * CHANNELS, ESampleFormat::Int32});
         for (uint32_t c = 0; c < CHANNELS; ++c) {
             float* const pOut = m_apOut[c] + nDone;
             for (uint32_t i = 0; i < nRun; ++i)

@@ -6,12 +6,15 @@
 // to [-32768, 32767]), run through the effect as a stereo or mono file would
 // be, and go back divided by 32768, unclipped: clipping is the host's call.
 //
+// The effect runs live (CLiveEffect): a control that moved is taken at the
+// start of the next run, as a slider's move is in the desktop program.
 // Everything run() touches was obtained when the instance was made, so Run
 // allocates nothing, takes no lock and makes no system call.
 
 #include "plugins/PluginPorts.h"
 
 #include "engine/SampleLoop.h"
+#include "live/LiveEffect.h"
 
 #include <array>
 #include <cstdint>
@@ -36,14 +39,16 @@ public:
 
     // Takes nFrames frames from the input ports to the output ports. A
     // control that moved since the last call is applied first, without
-    // touching the effect's state.
+    // touching the effect's state. Controls step at the start of a block
+    // because LV2 and LADSPA hold a control port's value for the whole call:
+    // no sample within it marks when the knob moved.
     void Run(uint32_t nFrames);
 
 private:
     CPluginInstance(const CPortLayout& layout, std::unique_ptr<CEffect> pEffect);
 
-    void ApplyControls();
-    void SetLevel(size_t nSlider, int32_t nLevel);
+    // Moves each slider to where its control stands.
+    void ReadControls();
     template <uint32_t CHANNELS>
     void RunFrames(uint32_t nFrames);
 
@@ -51,13 +56,11 @@ private:
     static constexpr uint32_t PASS_SAMPLES = STAGE_SAMPLES;
 
     CPortLayout m_layout;
-    std::unique_ptr<CEffect> m_pEffect;
-    bool m_bPrepared = false; // Finish is owed
+    CLiveEffect m_effect;
     std::array<const float*, 2> m_apIn = {};
     std::array<float*, 2> m_apOut = {};
     std::array<const float*, 3> m_apControl = {}; // per control port, in port order
     float* m_pLatency = nullptr;
-    std::array<int32_t, 3> m_aLevel = START_LEVELS; // per slider, as the effect has it
     std::array<int32_t, PASS_SAMPLES> m_aSamples = {};              // a pass, interleaved
     std::array<std::array<int32_t, PASS_SAMPLES / 2>, 2> m_aPlanar = {}; // a stereo pass, a channel each
 };

@@ -1,12 +1,15 @@
 // Writes the Turtle files of the LV2 bundle from the catalogue: manifest.ttl,
 // which names every plug-in and the library, and one file per plug-in with
-// its names and ports. Run by the build; usage: kilnmoor-lv2-ttl FOLDER LIBRARY
+// its names and ports. Run by the build with the version of debian/changelog;
+// usage: kilnmoor-lv2-ttl FOLDER LIBRARY VERSION
 
 #include "plugins/PluginPorts.h"
 
+#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,6 +52,41 @@ std::string Bilingual(std::string_view strJapanese, std::string_view strEnglish)
     return Quoted(strJapanese) + "@ja , " + Quoted(strEnglish);
 }
 
+// The version as LV2 gives it. LV2 has no major version (the URI is that)
+// and reads an odd minor or micro version, or minor version 0, as a
+// development version: version A.B.C.D becomes minor 2 × (1000 A + B) and
+// micro 2 × (1000 C + D), which grow as the version does and are even for
+// every release. Each part is below 1000, and missing parts are 0.
+struct CLv2Version {
+    long nMinor = 0;
+    long nMicro = 0;
+};
+
+std::optional<CLv2Version> Lv2Version(std::string_view strVersion)
+{
+    if (strVersion.empty() || strVersion.back() == '.')
+        return std::nullopt;
+    long aParts[4] = {};
+    size_t nPart = 0;
+    for (const char* p = strVersion.data(); p != strVersion.data() + strVersion.size(); ++nPart) {
+        if (nPart == 4)
+            return std::nullopt;
+        const auto [pEnd, error] = std::from_chars(p, strVersion.data() + strVersion.size(), aParts[nPart]);
+        if (error != std::errc() || aParts[nPart] >= 1000)
+            return std::nullopt;
+        p = pEnd;
+        if (p != strVersion.data() + strVersion.size() && *p++ != '.')
+            return std::nullopt;
+    }
+    return CLv2Version{2 * (1000 * aParts[0] + aParts[1]), 2 * (1000 * aParts[2] + aParts[3])};
+}
+
+std::string VersionTurtle(const CLv2Version& version)
+{
+    return "    lv2:minorVersion " + std::to_string(version.nMinor) + " ;\n"
+        + "    lv2:microVersion " + std::to_string(version.nMicro) + " ;\n";
+}
+
 std::string TurtleFileName(const CPluginInfo& info)
 {
     return std::string(info.pEffect->pszId) + (info.nChannels == 1 ? "-mono" : "") + ".ttl";
@@ -89,12 +127,13 @@ std::string LatencyPort(const CPortLayout& layout)
           "        units:unit units:frame\n";
 }
 
-std::string PluginTurtle(const CPluginInfo& info)
+std::string PluginTurtle(const CPluginInfo& info, const CLv2Version& version)
 {
     std::string strTurtle = PREFIXES;
     strTurtle += "<" + info.Uri() + ">\n"
         + "    a lv2:Plugin , doap:Project ;\n"
         + "    doap:name " + Quoted(info.JapaneseName()) + "@ja , " + Quoted(info.Name()) + " ;\n"
+        + VersionTurtle(version)
         + "    doap:maintainer [\n"
           "        foaf:name \"Kilnmoor\"\n"
           "    ] ;\n"
@@ -131,16 +170,21 @@ bool WriteText(const std::string& strPath, const std::string& strText)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::cerr << "usage: kilnmoor-lv2-ttl FOLDER LIBRARY\n";
+    if (argc != 4) {
+        std::cerr << "usage: kilnmoor-lv2-ttl FOLDER LIBRARY VERSION\n";
         return 2;
     }
     const std::string strFolder = argv[1];
+    const std::optional<CLv2Version> version = Lv2Version(argv[3]);
+    if (!version) {
+        std::cerr << "kilnmoor-lv2-ttl: not a version of up to four numbers below 1000: " << argv[3] << "\n";
+        return 2;
+    }
     std::string strManifest = PREFIXES;
     for (size_t nPlugin = 0; nPlugin < PLUGIN_COUNT; ++nPlugin) {
         const CPluginInfo info = PluginInfo(nPlugin);
         const std::string strFile = TurtleFileName(info);
-        if (!WriteText(strFolder + "/" + strFile, PluginTurtle(info)))
+        if (!WriteText(strFolder + "/" + strFile, PluginTurtle(info, *version)))
             return 1;
         strManifest += "<" + info.Uri() + ">\n    a lv2:Plugin ;\n    lv2:binary <" + argv[2]
             + "> ;\n    rdfs:seeAlso <" + strFile + "> .\n\n";

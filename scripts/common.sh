@@ -27,9 +27,10 @@ WEB_BUILD_PACKAGES=(cmake ninja-build emscripten node-acorn)
 WEB_PACKAGES=("${WEB_BUILD_PACKAGES[@]}" chromium firefox-esr fonts-ipafont-gothic "${SOUND_SERVER_PACKAGES[@]}")
 
 # What the tests watch the programs with: strace, for the calls a render makes;
-# sox and ffmpeg, which the command line is piped between; Python for the
-# report of the slowest tests.
-TEST_PACKAGES=(strace sox ffmpeg python3)
+# sox and ffmpeg, which the command line is piped between; acl and attr
+# (setfacl, setfattr), for the ACLs and labels of the files it writes; man-db,
+# which shows the manual pages; Python for the report of the slowest tests.
+TEST_PACKAGES=(strace sox ffmpeg acl attr man-db python3)
 
 # What the fuzz targets need: clang's libFuzzer and sanitizer runtimes, and
 # the plug-ins' headers for the plug-in target.

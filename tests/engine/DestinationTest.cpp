@@ -1,14 +1,16 @@
-// Where a render writes and what it leaves: links, modes and owners,
-// destinations that can be written but not replaced, pipes, sizes that do
-// not fit, paths in Japanese, and the reason a failure gives.
+// Where a render writes and what it leaves: links, modes, owners, ACLs and
+// security labels, destinations that can be written but not replaced, pipes,
+// sizes that do not fit, paths in Japanese, and the reason a failure gives.
 //
 // Cases that need another user or a mount run only as root, in a child that
-// gives up root; elsewhere they are skipped with the reason.
+// gives up root; elsewhere they are skipped with the reason. ACLs are tried
+// where the file system takes them: the test's folder, else /dev/shm.
 
 #include "engine/Effect.h"
 #include "engine/PathLength.h"
 #include "engine/WaveFile.h"
 #include "engine/Texts.h"
+#include "tests/support/CliRunner.h"
 #include "tests/support/OtherUser.h"
 #include "tests/support/WavFixture.h"
 
@@ -17,11 +19,14 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <grp.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
 
@@ -56,6 +61,113 @@ struct stat StatOf(const fs::path& path)
     EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
     return status;
 }
+
+// An extended attribute of a file, or nullopt where it has none.
+std::optional<std::string> Attribute(const fs::path& path, const char* pszName)
+{
+    char aValue[4096];
+    const ssize_t nSize = lgetxattr(path.c_str(), pszName, aValue, sizeof aValue);
+    return nSize < 0 ? std::nullopt : std::optional<std::string>(std::string(aValue, static_cast<size_t>(nSize)));
+}
+
+bool Shell(const std::string& strCommand)
+{
+    return std::system(strCommand.c_str()) == 0;
+}
+
+// What says who may open a file, as a test compares it.
+struct CPermissions {
+    mode_t nMode;
+    uid_t nOwner;
+    gid_t nGroup;
+    std::optional<std::string> acl;
+    std::optional<std::string> selinux;
+    std::optional<std::string> smack;
+
+    bool operator==(const CPermissions&) const = default;
+};
+
+// An ACL as getfacl -cn writes it, on one line: "user::rw-,user:65534:rw-,...".
+std::string AclText(const std::string& strAcl)
+{
+    std::string strText;
+    for (size_t nAt = 4; nAt + 8 <= strAcl.size(); nAt += 8) {
+        const auto byte = [&](size_t n) { return static_cast<unsigned>(static_cast<unsigned char>(strAcl[nAt + n])); };
+        const unsigned nTag = byte(0) | byte(1) << 8;
+        const unsigned nPerm = byte(2);
+        const unsigned nId = byte(4) | byte(5) << 8 | byte(6) << 16 | byte(7) << 24;
+        const bool bNamed = nTag == 0x02 || nTag == 0x08;
+        strText += std::string(strText.empty() ? "" : ",")
+            + (nTag <= 0x02 ? "user" : nTag <= 0x08 ? "group" : nTag == 0x10 ? "mask" : "other") + ":"
+            + (bNamed ? std::to_string(nId) : "") + ":" + ((nPerm & 4) != 0 ? "r" : "-") + ((nPerm & 2) != 0 ? "w" : "-")
+            + ((nPerm & 1) != 0 ? "x" : "-");
+    }
+    return strText;
+}
+
+std::ostream& operator<<(std::ostream& out, const CPermissions& permissions)
+{
+    return out << std::oct << permissions.nMode << std::dec << " " << permissions.nOwner << ":" << permissions.nGroup
+               << (permissions.acl ? " " + AclText(*permissions.acl) : "")
+               << (permissions.selinux ? " labelled " + *permissions.selinux : "")
+               << (permissions.smack ? " labelled " + *permissions.smack : "");
+}
+
+CPermissions PermissionsOf(const fs::path& path)
+{
+    struct stat status {};
+    EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
+    return {status.st_mode & 07777, status.st_uid, status.st_gid, Attribute(path, "system.posix_acl_access"),
+            Attribute(path, "security.selinux"), Attribute(path, "security.SMACK64")};
+}
+
+// A folder whose file system takes ACLs: the test's own, else one made in
+// /dev/shm (a tmpfs) and removed with this object; empty where neither does.
+class CAclFolder {
+public:
+    explicit CAclFolder(const fs::path& preferred)
+    {
+        for (const fs::path& candidate : {preferred / "acl", fs::path("/dev/shm/kilnmoor-acl-" + std::to_string(getpid()))}) {
+            std::error_code error;
+            fs::create_directory(candidate, error);
+            if (!error && Shell("setfacl -m u:nobody:r " + Quoted(candidate.string()) + " 2>/dev/null")) {
+                m_path = candidate;
+                return;
+            }
+            fs::remove_all(candidate, error);
+        }
+    }
+    ~CAclFolder()
+    {
+        std::error_code error;
+        if (!m_path.empty() && m_path.parent_path() == "/dev/shm")
+            fs::remove_all(m_path, error);
+    }
+    CAclFolder(const CAclFolder&) = delete;
+    CAclFolder& operator=(const CAclFolder&) = delete;
+
+    const fs::path& Path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+// Records, as the render starts, the mode of each hidden file in a folder.
+class CHiddenFileWatcher : public CEffect {
+public:
+    uint32_t Prepare() override
+    {
+        for (const fs::directory_entry& entry : fs::directory_iterator(m_folder)) {
+            if (entry.path().filename().string().front() == '.')
+                m_hiddenModes.push_back(StatOf(entry.path()).st_mode & 07777);
+        }
+        return 0;
+    }
+    void ProcessSample() override {}
+
+    fs::path m_folder;
+    std::vector<mode_t> m_hiddenModes;
+};
 
 // Runs render() in a child that is the user nobody; returns its result.
 int RenderAsNobody(const std::function<int32_t()>& render)
@@ -153,6 +265,138 @@ TEST_F(DestinationTest, AReplacedFileKeepsItsModeAndOwner)
     EXPECT_EQ(Render(dest), 0);
     EXPECT_EQ(StatOf(dest).st_mode & 07777, 0644u);
     umask(nMask);
+}
+
+TEST_F(DestinationTest, AReplacedFileKeepsItsAclAndSecurityLabel)
+{
+    const CAclFolder folder(m_dir.Path());
+    if (folder.Path().empty())
+        GTEST_SKIP() << "no file system here takes ACLs (neither " << m_dir.Path() << " nor /dev/shm)";
+    const bool bRoot = geteuid() == 0;
+    // The hidden file inherits the folder's default ACL, which a file that
+    // had no ACL must not gain.
+    ASSERT_TRUE(Shell("setfacl -d -m u:nobody:rwx,g::rwx,o::rwx " + Quoted(folder.Path().string())));
+    struct Case {
+        const char* pszName;
+        mode_t nMode;
+        const char* pszAcl; // for setfacl -m, or nullptr
+        bool bLabel;        // a security label, which only root may set
+    };
+    const Case aCases[] = {
+        // The group class bits are the mask: the owning group may not read
+        // the file, though the mode says rw for the group.
+        {"a user may write what the group may not read", 0640, "u:nobody:rw,g::---,m::rw", false},
+        {"a group by name", 0600, "g:daemon:r", false},
+        {"no ACL, in a folder with a default one", 0640, nullptr, false},
+        {"a security label", 0644, nullptr, true},
+    };
+    const fs::path dest = folder.Path() / "take.wav";
+    for (const Case& c : aCases) {
+        if (c.bLabel && !bRoot)
+            continue;
+        WriteFile(dest, {'o', 'l', 'd'});
+        chmod(dest.c_str(), c.nMode);
+        if (bRoot) {
+            ASSERT_EQ(chown(dest.c_str(), NOBODY, getgrnam("daemon")->gr_gid), 0);
+        }
+        const std::string strAcl = c.pszAcl != nullptr ? std::string(" -m ") + c.pszAcl : std::string();
+        ASSERT_TRUE(Shell("setfacl -b" + strAcl + " " + Quoted(dest.string())));
+        if (c.bLabel && !Shell("setfattr -n security.selinux -v system_u:object_r:audio_t:s0 " + Quoted(dest.string())))
+            continue; // a security module in force that knows no such label
+        const CPermissions before = PermissionsOf(dest);
+        EXPECT_EQ(before.acl.has_value(), c.pszAcl != nullptr) << c.pszName;
+        EXPECT_EQ(Render(dest), 0) << c.pszName;
+        ExpectRendered(dest);
+        EXPECT_EQ(PermissionsOf(dest), before) << c.pszName;
+        fs::remove(dest);
+    }
+}
+
+TEST_F(DestinationTest, AFileThatCannotCarryItsPermissionsIsWrittenOver)
+{
+    // Where the new file could not be given everything that says who may
+    // open the old one, the old one is written over and keeps it all: a
+    // file of root's in a folder where nobody may replace it, which nobody
+    // cannot give to root; a Smack label, which only root may set.
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    const fs::path openFolder = m_dir / "open";
+    const fs::path ownFolder = m_dir / "own";
+    fs::create_directory(openFolder);
+    fs::create_directory(ownFolder);
+    chmod(openFolder.c_str(), 0777);
+    ASSERT_EQ(chown(ownFolder.c_str(), NOBODY, NOGROUP), 0);
+    chmod(m_source.c_str(), 0644);
+    struct Case {
+        fs::path dest;
+        uid_t nOwner;
+        const char* pszLabel;
+    };
+    const Case aCases[] = {
+        {openFolder / "roots.wav", 0, nullptr},
+        {ownFolder / "labelled.wav", NOBODY, "Audio"},
+    };
+    for (const Case& c : aCases) {
+        WriteFile(c.dest, {'o', 'l', 'd'});
+        chmod(c.dest.c_str(), 0666);
+        ASSERT_EQ(chown(c.dest.c_str(), c.nOwner, c.nOwner), 0);
+        if (c.pszLabel != nullptr
+            && !Shell("setfattr -n security.SMACK64 -v " + std::string(c.pszLabel) + " " + Quoted(c.dest.string())))
+            continue; // Smack in force, with rules that refuse the label
+        const CPermissions before = PermissionsOf(c.dest);
+        const ino_t nInode = StatOf(c.dest).st_ino;
+        EXPECT_EQ(RenderAsNobody([&] { return Render(c.dest); }), 0) << c.dest;
+        ExpectRendered(c.dest);
+        EXPECT_EQ(StatOf(c.dest).st_ino, nInode) << c.dest;
+        EXPECT_EQ(PermissionsOf(c.dest), before) << c.dest;
+        EXPECT_EQ(std::distance(fs::directory_iterator(c.dest.parent_path()), fs::directory_iterator()), 1);
+    }
+}
+
+TEST_F(DestinationTest, ANewFileGetsWhatItsFolderGivesNewFiles)
+{
+    // What open(..., 0666) gives a file beside it, under the same umask: the
+    // umask where the folder has no default ACL, the default ACL where it
+    // has one, with its users kept and the umask of no account. Until then
+    // the hidden file is its owner's alone.
+    const CAclFolder folder(m_dir.Path());
+    if (folder.Path().empty())
+        GTEST_SKIP() << "no file system here takes ACLs (neither " << m_dir.Path() << " nor /dev/shm)";
+    struct Case {
+        const char* pszDefaultAcl; // for setfacl -d -m, or nullptr
+        mode_t nUmask;
+    };
+    const Case aCases[] = {
+        {nullptr, 022},
+        {nullptr, 077},
+        {"u:nobody:rw,g::rw,o::-", 022},
+        {"u:nobody:rw,g::rw,o::-", 077},
+        {"u::rwx,g::r,o::r", 077}, // no users by name: a mode, without the umask
+    };
+    int nCase = 0;
+    for (const Case& c : aCases) {
+        const fs::path sub = folder.Path() / std::to_string(nCase++);
+        fs::create_directory(sub);
+        if (c.pszDefaultAcl != nullptr) {
+            ASSERT_TRUE(Shell("setfacl -d -m " + std::string(c.pszDefaultAcl) + " " + Quoted(sub.string())));
+        }
+        CHiddenFileWatcher watcher;
+        watcher.m_folder = sub;
+        const mode_t nMask = umask(c.nUmask);
+        const int32_t nResult = watcher.ProcessFile(m_source.string(), (sub / "new.wav").string(), m_messages);
+        const int nFd = open((sub / "touched").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        umask(nMask);
+        ASSERT_GE(nFd, 0);
+        close(nFd);
+        const std::string strCase = (c.pszDefaultAcl != nullptr ? c.pszDefaultAcl : "no default ACL")
+            + std::string(", umask 0") + std::to_string(c.nUmask / 8) + std::to_string(c.nUmask % 8);
+        EXPECT_EQ(nResult, 0) << strCase;
+        ExpectRendered(sub / "new.wav");
+        EXPECT_EQ(PermissionsOf(sub / "new.wav"), PermissionsOf(sub / "touched")) << strCase;
+        // The group class (the mask where there is an ACL) and others had nothing.
+        ASSERT_EQ(watcher.m_hiddenModes.size(), 1u) << strCase;
+        EXPECT_EQ(watcher.m_hiddenModes[0] & 077, 0u) << strCase << ": " << std::oct << watcher.m_hiddenModes[0];
+    }
 }
 
 TEST_F(DestinationTest, WhatTheUserMayNotWriteIsRefusedBeforeRendering)
@@ -255,6 +499,56 @@ TEST_F(DestinationTest, ACopyOverThatFailsPartWaySaysTheFileIsDamaged)
     EXPECT_TRUE(fs::is_empty(m_dir / "tmp"));
 }
 
+TEST_F(DestinationTest, AFailureOfTheTemporaryFolderNamesIt)
+{
+    // A file nobody may write but not replace is rendered in $TMPDIR: where
+    // that folder fails, the message names it and its reason, and the
+    // destination, which is there and fine, is left as it was.
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user and to mount";
+    const CCopyForNobody cli(KILNMOOR_CLI);
+    if (cli.Path().empty())
+        GTEST_SKIP() << cli.WhyNot();
+    const fs::path closedFolder = m_dir / "closed";
+    const fs::path readOnly = m_dir / "readonly";
+    const fs::path full = m_dir / "full";
+    for (const fs::path& folder : {closedFolder, readOnly, full})
+        fs::create_directory(folder);
+    chmod(readOnly.c_str(), 0555);
+    const bool bMounted = mount("kilnmoor-test", full.c_str(), "tmpfs", 0, "size=16k,mode=1777") == 0;
+    const std::unique_ptr<const char, int (*)(const char*)> unmount(bMounted ? full.c_str() : nullptr, umount);
+    WriteFile(m_source, PcmWav(Ramp(200000), 2)); // 400 kB, more than the small folder holds
+    chmod(m_source.c_str(), 0644);
+    const fs::path dest = closedFolder / "out.wav";
+    WriteFile(dest, {'o', 'l', 'd'});
+    chmod(dest.c_str(), 0666);
+    chmod(closedFolder.c_str(), 0555);
+    struct Case {
+        fs::path temporary;
+        const char* pszReason;
+    };
+    const Case aCases[] = {
+        {m_dir / "missing", "No such file or directory"},
+        {readOnly, "Permission denied"},
+        {full, "No space left on device"},
+    };
+    for (const Case& c : aCases) {
+        if (c.temporary == full && !bMounted)
+            continue; // no small file system to fill here
+        const CCliRun run = RunShell("TMPDIR=" + Quoted(c.temporary.string())
+                                         + " setpriv --reuid=nobody --regid=nogroup --clear-groups "
+                                         + Quoted(cli.Path().string()) + " render in.wav closed/out.wav --effect lofi --quiet",
+                                     m_dir.Path());
+        EXPECT_EQ(run.nStatus, 1) << c.temporary;
+        const std::string strLine =
+            "closed/out.wav: the temporary folder " + c.temporary.string() + ": " + c.pszReason + "\n";
+        EXPECT_NE(run.strErr.find(strLine), std::string::npos) << run.strErr;
+        EXPECT_EQ(ReadFile(dest), (Bytes{'o', 'l', 'd'}));
+    }
+    // Nothing is left behind in the full one.
+    EXPECT_TRUE(fs::is_empty(full));
+}
+
 TEST_F(DestinationTest, APipeGetsAWholeStreamInOnePass)
 {
     const fs::path fifo = m_dir / "fifo";
@@ -344,6 +638,15 @@ TEST(CodePageLength, CountsAsTheJapaneseCodePageDoes)
         {"ｶﾞ", 2},
         {"🎸.wav", 8},                  // not in the code page: its UTF-8 bytes
         {"\xFF" "a", 2},                // not UTF-8 either: byte by byte
+        // Decomposed, as macOS names files: counted as the composed
+        // characters, which the code page holds or, for ゔ, does not.
+        {"\u30AB\u3099\u30D8\u309A\u3046\u3099.wav", 11}, // ガペゔ.wav
+        {"\u0415\u0308\u30A6\u3099", 4},                  // Ёヴ
+        {"\u30AB\u3099\u3099", 5},   // a second mark has nothing left to compose with
+        {"\u3099\u30AB", 5},          // nor a mark before its base
+        {"\uFF76\u3099", 4},          // half-width kana compose with no mark
+        {"e\u0301", 3},                // an accent outside the code page stays as written
+        {"\xE3\x82\u3099", 5},       // nor does a cut sequence
     };
     for (const Case& c : aCases)
         EXPECT_EQ(CodePageLength(c.pszPath), c.nLength) << c.pszPath;
@@ -354,12 +657,13 @@ TEST_F(DestinationTest, PathsAreMeasuredInTheJapaneseCodePage)
     // 127 counted characters pass and 128 do not, whether they take one
     // byte each in UTF-8 or three.
     const std::string strFolder = m_dir.Path().string() + "/";
-    const auto kanji = [](size_t nCount) {
+    const auto repeated = [](const char* pszText, size_t nCount) {
         std::string strName;
         for (size_t i = 0; i < nCount; ++i)
-            strName += "録";
+            strName += pszText;
         return strName;
     };
+    const auto kanji = [&](size_t nCount) { return repeated("録", nCount); };
     struct Case {
         std::string strName;
         int32_t nResult;
@@ -370,6 +674,9 @@ TEST_F(DestinationTest, PathsAreMeasuredInTheJapaneseCodePage)
         {std::string(nRoom + 1, 'a'), ERROR_PATH_TOO_LONG},
         {kanji((nRoom - 1) / 2) + std::string(nRoom % 2 == 0 ? 2 : 1, 'a'), 0},
         {kanji((nRoom - 1) / 2) + std::string(nRoom % 2 == 0 ? 3 : 2, 'a'), ERROR_PATH_TOO_LONG},
+        // ガ as macOS writes it, カ and a combining mark: six bytes in UTF-8,
+        // two as the code page holds it composed.
+        {repeated("\u30AB\u3099", 30) + ".wav", 0},
     };
     for (const Case& c : aCases) {
         const std::string strDest = strFolder + c.strName;
@@ -381,6 +688,14 @@ TEST_F(DestinationTest, PathsAreMeasuredInTheJapaneseCodePage)
 TEST_F(DestinationTest, FailuresNameTheFileAndTheReason)
 {
     WriteFile(m_dir / "nodata.wav", RiffWave({Chunk("fmt ", FormatBlock(1, 8000, 16))}));
+    // What only the render finds: samples that end early, no channels, a size
+    // no WAV file holds.
+    Bytes cut = PcmWav(Ramp(100));
+    cut.resize(cut.size() - 51);
+    WriteFile(m_dir / "cut.wav", cut);
+    WriteFile(m_dir / "nochannels.wav", RiffWave({Chunk("fmt ", FormatBlock(0, 8000, 16)), Chunk("data", Bytes(8))}));
+    WriteFile(m_dir / "huge.wav",
+              RiffWave({Chunk("fmt ", FormatBlock(1, 8000, 16)), Chunk("data", Bytes(8), 0xFFFFFFDC)}));
     const fs::path missing = m_dir / "missing";
     struct Case {
         fs::path source;
@@ -396,6 +711,12 @@ TEST_F(DestinationTest, FailuresNameTheFileAndTheReason)
         {m_source, m_dir.Path().string() + "/", m_dir.Path().string() + "/: Is a directory"},
         {missing / "in.wav", m_dir / "out.wav", (missing / "in.wav").string() + ": No such file or directory"},
         {m_dir / "nodata.wav", m_dir / "out.wav", (m_dir / "nodata.wav").string() + ": no \"data\" chunk"},
+        {m_dir / "cut.wav", m_dir / "out.wav",
+         (m_dir / "cut.wav").string() + ": the file ends after 148 of 200 bytes of sample data"},
+        {m_dir / "nochannels.wav", m_dir / "out.wav",
+         (m_dir / "nochannels.wav").string() + ": its format block gives no channels"},
+        {m_dir / "huge.wav", m_dir / "out.wav",
+         (m_dir / "huge.wav").string() + ": 4294967260 bytes of sample data; a WAV file holds less than 4 GiB"},
         {m_dir.Path(), m_dir / "out.wav", m_dir.Path().string() + ": Is a directory"},
     };
     for (const Case& c : aCases) {

@@ -4,6 +4,7 @@
 #include "catalogue/Catalogue.h"
 #include "engine/SampleLoop.h"
 #include "tests/support/FailingAllocation.h"
+#include "tests/support/SystemCalls.h"
 #include "tests/support/WavFixture.h"
 
 #include <dlfcn.h>
@@ -22,6 +23,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace kilnmoor::test;
@@ -559,72 +561,15 @@ TEST(Plugins, ReadsControlsAsWholeLevelsFrom0To100)
     }
 }
 
-namespace {
-
-// The calls of an strace log without those of UndefinedBehaviorSanitizer's
-// memory probe: a sanitizer build checks an object's dynamic type the first
-// time a call meets it, writing 16 bytes of it into a pipe that it opens and
-// closes at once. Which call meets a type first depends on the build, and
-// those four calls are the sanitizer's, not the plug-in's.
-std::vector<std::string> WithoutSanitizerProbes(const std::vector<std::string>& calls)
-{
-    // A line without its process id, its runs of spaces made one.
-    const auto call = [](const std::string& strLine) {
-        std::string strCall;
-        for (const char ch : strLine.substr(std::min(strLine.find(' '), strLine.size())))
-            if (ch != ' ' || (!strCall.empty() && strCall.back() != ' '))
-                strCall += ch;
-        return strCall;
-    };
-    std::vector<std::string> kept;
-    for (size_t i = 0; i < calls.size(); ++i) {
-        int nRead = -1, nWrite = -1;
-        const bool bPipe = std::sscanf(call(calls[i]).c_str(), "pipe2([%d, %d], 0) = 0", &nRead, &nWrite) == 2;
-        if (bPipe && i + 3 < calls.size()) {
-            const std::string strWrite = call(calls[i + 1]);
-            const std::string strEnd = ", 16) = 16";
-            if (strWrite.starts_with("write(" + std::to_string(nWrite) + ", ") && strWrite.ends_with(strEnd)
-                && call(calls[i + 2]) == "close(" + std::to_string(nRead) + ") = 0"
-                && call(calls[i + 3]) == "close(" + std::to_string(nWrite) + ") = 0") {
-                i += 3;
-                continue;
-            }
-        }
-        kept.push_back(calls[i]);
-    }
-    return kept;
-}
-
-} // namespace
-
 TEST(Plugins, RunAsksNothingOfTheSystem)
 {
     // strace records every call the probe makes; between its two marks every
     // plug-in runs, with a knob turned, and nothing may reach the system.
-    if (std::system("command -v strace >/dev/null") != 0)
+    const std::optional<std::vector<std::string>> calls = CallsBetweenMarks(
+        "'" KILNMOOR_RUN_PROBE "' '" KILNMOOR_LV2_LIBRARY "' '" KILNMOOR_LADSPA_LIBRARY "'");
+    if (!calls)
         GTEST_SKIP() << "strace is not installed";
-    const CTempDir dir;
-    const std::string strLog = (dir / "calls.log").string();
-    // LeakSanitizer cannot work under strace: in a sanitizer build the probe
-    // leaves the leak checks to the other tests.
-    const std::string strCommand = "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -o '" + strLog
-        + "' '" KILNMOOR_RUN_PROBE "' '" KILNMOOR_LV2_LIBRARY "' '" KILNMOOR_LADSPA_LIBRARY "' >/dev/null";
-    ASSERT_EQ(std::system(strCommand.c_str()), 0);
-    std::ifstream log(strLog);
-    std::string strLine;
-    std::vector<std::string> between;
-    bool bInside = false;
-    bool bEnded = false;
-    while (std::getline(log, strLine)) {
-        if (strLine.find("close(-1)") != std::string::npos)
-            bInside = true;
-        else if (strLine.find("close(-2)") != std::string::npos)
-            bInside = false, bEnded = true;
-        else if (bInside)
-            between.push_back(strLine);
-    }
-    EXPECT_TRUE(bEnded);
-    EXPECT_EQ(WithoutSanitizerProbes(between), std::vector<std::string>{});
+    EXPECT_EQ(*calls, std::vector<std::string>{});
 }
 
 TEST(Plugins, RefusesSampleRatesNoFileCouldHold)
@@ -640,3 +585,44 @@ TEST(Plugins, RefusesSampleRatesNoFileCouldHold)
 }
 
 } // namespace
+
+TEST(Plugins, CarryTheirVersionSoThatAHostTakesTheNewerBundle)
+{
+    // Two copies of the bundle where a host searches, of 1.0.0.0 and of
+    // 1.0.0.1: lilv takes the newer one, whichever it finds first. The
+    // build's bundle is the one of the changelog's version.
+    if (std::system("command -v lv2info >/dev/null") != 0)
+        GTEST_SKIP() << "lv2info is not installed (package lilv-utils)";
+    const CTempDir dir;
+    const std::filesystem::path built = std::filesystem::path(KILNMOOR_LV2_LIBRARY).parent_path();
+    const std::pair<const char*, const char*> aBundles[] = {
+        {"1.0.0.0", "1.0.0.0"}, {"1.0.0.1", "1.0.0.1"}, {"changelog", KILNMOOR_VERSION}};
+    for (const auto& [pszFolder, pszVersion] : aBundles) {
+        const std::filesystem::path bundle = dir / pszFolder / "kilnmoor.lv2";
+        std::filesystem::create_directories(bundle);
+        std::filesystem::create_symlink(KILNMOOR_LV2_LIBRARY, bundle / "kilnmoor.so");
+        const std::string strWrite =
+            "'" KILNMOOR_LV2_TTL "' '" + bundle.string() + "' kilnmoor.so " + pszVersion + " >/dev/null";
+        ASSERT_EQ(std::system(strWrite.c_str()), 0) << pszVersion;
+    }
+    const std::pair<const char*, const char*> aSearches[] = {{"1.0.0.0", "1.0.0.1"}, {"1.0.0.1", "1.0.0.0"}};
+    for (const auto& [pszFirst, pszSecond] : aSearches) {
+        const std::string strCommand = "LV2_PATH='" + (dir / pszFirst).string() + ":" + (dir / pszSecond).string()
+            + "' lv2info urn:kilnmoor:lofi 2>/dev/null";
+        std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(strCommand.c_str(), "r"), pclose);
+        ASSERT_NE(pipe, nullptr);
+        std::string strBundle;
+        for (char aLine[4096]; std::fgets(aLine, sizeof aLine, pipe.get()) != nullptr;) {
+            if (std::string(aLine).find("Bundle:") != std::string::npos)
+                strBundle = aLine;
+        }
+        EXPECT_NE(strBundle.find((dir / "1.0.0.1" / "kilnmoor.lv2").string()), std::string::npos)
+            << pszFirst << " first: " << strBundle;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(built)) {
+        if (entry.path().extension() == ".ttl") {
+            EXPECT_EQ(ReadFile(entry.path()), ReadFile(dir / "changelog" / "kilnmoor.lv2" / entry.path().filename()))
+                << entry.path();
+        }
+    }
+}

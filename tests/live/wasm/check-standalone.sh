@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds the live path into a standalone WebAssembly module with Debian's
+# Emscripten, as the page's audio worklet takes it (the page's flags, no
+# JavaScript runtime, no exceptions: a failure to obtain memory ends the
+# module, and the page falls back to rendering first), and plays a file
+# through it against kilnmoor-cli (play.mjs).
+# Usage: check-standalone.sh SOURCE_DIR CLI; exits 77 where Emscripten is not installed.
+set -euo pipefail
+root=$1
+cli=$2
+command -v em++ >/dev/null && command -v node >/dev/null || { echo "Emscripten is not installed" >&2; exit 77; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# Debian's Emscripten runs its optimizer on Node with the system's acorn.
+export NODE_PATH=/usr/share/nodejs
+# The engine's sound half: what renders and reads WAV files, not what opens
+# and writes files; the live path but its reading of files.
+sources=("$root"/engine/{Effect,Render,WaveFile,Texts}.cpp "$root"/effects/*.cpp "$root"/catalogue/Catalogue.cpp)
+for source in "$root"/live/*.cpp; do
+    [ "$(basename "$source")" = LiveSourceFile.cpp ] || sources+=("$source")
+done
+em++ -std=c++20 -O3 -ffp-contract=off -fno-fast-math -flto -mnontrapping-fptoint -I"$root" \
+    "${sources[@]}" "$root/tests/live/wasm/LiveExports.cpp" -sSTANDALONE_WASM --no-entry -o "$work/live.wasm"
+echo "live.wasm: $(stat -c %s "$work/live.wasm") bytes"
+node "$root/tests/live/wasm/play.mjs" "$work/live.wasm" "$root/examples/demo.wav" "$cli"
