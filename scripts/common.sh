@@ -43,13 +43,13 @@ FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev lv2-dev ladspa-sdk)
 PLUGIN_PACKAGES=(lv2-dev ladspa-sdk lilv-utils sordi ffmpeg sox)
 
 # What building the Debian packages needs before debian/control can be read
-# (scripts/build-deb.sh), and what checks them (scripts/test-deb.sh): lintian,
+# (scripts/build-deb.sh), and what checks them (tests/deb/test-deb.sh): lintian,
 # hardening-check (devscripts), the desktop entry's and the metadata's
 # validators, and the hosts the plug-ins are tried in.
 DEB_BUILD_PACKAGES=(dpkg-dev debhelper)
 DEB_TEST_PACKAGES=(lintian devscripts desktop-file-utils appstream man-db lilv-utils ladspa-sdk ffmpeg sox)
 
-# The editors the plug-ins are tried in (scripts/test-daws.sh): Ardour, run
+# The editors the plug-ins are tried in (tests/daws/test-daws.sh): Ardour, run
 # headless, and Audacity on a virtual screen; sox prepares the takes.
 DAW_PACKAGES=(ardour audacity xvfb sox)
 

@@ -28,7 +28,7 @@
 # find its copy first, so then the search-path checks name the system folders.
 # Ends with "packages: N passed, M failed" and fails when any check did.
 set -euo pipefail
-source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/../../scripts/common.sh"
 
 ensure_packages "${BUILD_PACKAGES[@]}" "${DEB_BUILD_PACKAGES[@]}" "${DEB_TEST_PACKAGES[@]}"
 build_kilnmoor kilnmoor-cli

@@ -17,7 +17,7 @@
 # times, and said so; a wrong result never is. Ends with "editors: N passed,
 # M failed".
 set -euo pipefail
-source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/../../scripts/common.sh"
 
 ensure_packages "${BUILD_PACKAGES[@]}" "${PLUGIN_PACKAGES[@]}" "${DAW_PACKAGES[@]}"
 # A build folder configured before the LV2 headers were there has no plug-ins.

@@ -11,7 +11,7 @@
 #     three settings, stereo and mono.
 # Ends with "plug-ins: N passed, M failed" and fails when any check did.
 set -euo pipefail
-source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/../../scripts/common.sh"
 
 ensure_packages "${BUILD_PACKAGES[@]}" "${PLUGIN_PACKAGES[@]}"
 # A build folder configured before the LV2 headers were there has no plug-ins.
