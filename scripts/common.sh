@@ -61,6 +61,31 @@ FRESH_MACHINE_PACKAGES=(mmdebstrap git)
 # the scripts may overlap) before they give up, in seconds.
 APT_LOCK_WAIT=(-o DPkg::Lock::Timeout=900)
 
+# The checks of the script-level tests (tests/*/test-*.sh). check WHAT
+# COMMAND... runs the command with its output caught and counts it: a failure
+# prints "FAILED: WHAT" with the output under it. fail WHAT counts a failure
+# found some other way. checks_summary NAME prints "NAME: N passed, M failed"
+# and fails when any check did.
+checks_passed=0
+checks_failed=0
+pass() { checks_passed=$((checks_passed + 1)); }
+fail() {
+    checks_failed=$((checks_failed + 1))
+    echo "FAILED: $*" >&2
+}
+check() { # what, command...
+    local what=$1 log status=0
+    shift
+    log=$(mktemp)
+    "$@" >"$log" 2>&1 || status=$?
+    if [ "$status" -eq 0 ]; then pass; else fail "$what"; sed 's/^/    /' "$log" >&2; fi
+    rm -f "$log"
+}
+checks_summary() { # the name of what was checked
+    echo "$1: $checks_passed passed, $checks_failed failed"
+    [ "$checks_failed" -eq 0 ]
+}
+
 # Installs whichever of the given packages are missing; asks apt only then.
 ensure_packages() {
     local missing=() pkg

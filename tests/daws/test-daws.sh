@@ -51,18 +51,6 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
 
-passed=0 failed=0
-pass() { passed=$((passed + 1)); }
-fail() {
-    failed=$((failed + 1))
-    echo "FAILED: $*" >&2
-}
-check() { # description, command...
-    local what=$1
-    shift
-    if "$@" >"$work/check.log" 2>&1; then pass; else fail "$what"; sed 's/^/    /' "$work/check.log" >&2; fi
-}
-
 # Runs a host command, again after a crash of the host (a signal, or glibc's
 # report of a broken heap) or a hang (past its time limit), at most three
 # times in all. Any other failure is the command's own and stands.
@@ -322,5 +310,4 @@ else
     fail "Audacity registers the thirty LV2 plug-ins"
 fi
 
-echo "editors: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+checks_summary editors

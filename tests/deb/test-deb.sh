@@ -37,20 +37,8 @@ dist="$KILNMOOR_ROOT/dist"
 PACKAGES=(kilnmoor kilnmoor-cli kilnmoor-plugins)
 
 work=$(mktemp -d)
-passed=0 failed=0
-pass() { passed=$((passed + 1)); }
-fail() {
-    failed=$((failed + 1))
-    echo "FAILED: $*" >&2
-}
-check() { # description, command...
-    local what=$1
-    shift
-    if "$@" >"$work/check.log" 2>&1; then pass; else fail "$what"; sed 's/^/    /' "$work/check.log" >&2; fi
-}
-
 apt_quiet() {
-    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 -y -qq "$@" >"$work/apt.log" 2>&1 ||
+    DEBIAN_FRONTEND=noninteractive apt-get "${APT_LOCK_WAIT[@]}" -y -qq "$@" >"$work/apt.log" 2>&1 ||
         { cat "$work/apt.log" >&2; return 1; }
 }
 # Those of the given packages that dpkg knows, installed or with files left.
@@ -150,7 +138,7 @@ for deb in "${debs[@]}"; do dpkg-deb --contents "$deb"; done | awk '{ print $6 }
 while read -r path; do [ -e "$path" ] && echo "$path"; done <"$work/contents/all" >"$work/contents/existing" || true
 # What apt will install: ours and the dependencies missing here, all new. An
 # upgrade or a removal of a package already here could not be undone.
-DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 -s -qq install --no-install-recommends \
+DEBIAN_FRONTEND=noninteractive apt-get "${APT_LOCK_WAIT[@]}" -s -qq install --no-install-recommends \
     "${debs[@]}" >"$work/plan" 2>&1 || { cat "$work/plan" >&2; exit 1; }
 if grep -Eq '^(Remv|Inst [^ ]+ \[)' "$work/plan"; then
     echo "Installing the packages would change packages already on this machine:" >&2
@@ -296,5 +284,4 @@ mapfile -t left < <(present "${installing[@]}")
 check "every package apt installed for the test is purged" test -z "$(present "${installing[@]}")"
 check "/usr/local is as it was" cmp "$work/usr-local-before" <(usr_local_state)
 
-echo "packages: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+checks_summary packages
