@@ -136,6 +136,16 @@ ensure_web_test_modules() {
     fi
 }
 
+# The benchmarks' generated signal of $1 minutes (44.1 kHz 16-bit stereo,
+# music-like; bench/MakeSignal.cpp), made once and kept in bench/data; prints
+# its path. bench_make_signal must be built.
+bench_signal() {
+    local file="$KILNMOOR_ROOT/bench/data/signal-$1min.wav"
+    mkdir -p "$KILNMOOR_ROOT/bench/data"
+    [ -f "$file" ] || "$KILNMOOR_BUILD/bench/bench_make_signal" "$file" "$1"
+    echo "$file"
+}
+
 # Configures the build folder once and builds the given targets (all without any).
 build_kilnmoor() {
     local werror=OFF
