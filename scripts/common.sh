@@ -1,4 +1,5 @@
-# Shared by run.sh and test.sh: Debian packages and the build.
+# Shared by run.sh, test.sh and the scripts: the Debian packages, the build,
+# the script-level tests' checks and the benchmarks' signal.
 # shellcheck shell=bash
 
 KILNMOOR_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -57,8 +58,8 @@ DAW_PACKAGES=(ardour audacity xvfb sox)
 # checkout into it with.
 FRESH_MACHINE_PACKAGES=(mmdebstrap git)
 
-# How long apt and dpkg wait for another apt or dpkg on the machine (runs of
-# the scripts may overlap) before they give up, in seconds.
+# apt waits for another apt or dpkg on the machine to finish (runs of the
+# scripts may overlap) for up to 15 minutes before it gives up.
 APT_LOCK_WAIT=(-o DPkg::Lock::Timeout=900)
 
 # The checks of the script-level tests (tests/*/test-*.sh). check WHAT
