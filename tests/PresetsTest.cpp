@@ -39,8 +39,9 @@ TEST(Presets, EveryEffectThatReadsASliderHasAFewDistinctPresetsInRange)
                 EXPECT_LE(preset.aLevels[nSlider], LEVEL_MAX) << strWhat;
                 // An unread slider stays where it starts, so that the line
                 // (which leaves it out) gives the same levels back.
-                if (!info.aSliders[nSlider].bRead)
+                if (!info.aSliders[nSlider].bRead) {
                     EXPECT_EQ(preset.aLevels[nSlider], START_LEVELS[nSlider]) << strWhat << " slider " << nSlider;
+                }
             }
             // Names, Japanese and English, are unique over every effect, so
             // that a name alone finds its preset.
