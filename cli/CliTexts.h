@@ -110,6 +110,11 @@ inline constexpr CCliText CLI_TEXT_NO_EFFECT{"--effect で効果を指定して�
 inline constexpr CCliText CLI_TEXT_TWO_FILES{
     "入力ファイルと出力ファイルを一つずつ指定してください(--out-dir では入力ファイルだけ)。",
     "give one source and one destination file (with --out-dir, the sources alone)."};
+// An empty file name is most likely a shell variable that is not set.
+inline constexpr CCliText CLI_TEXT_SOURCE_EMPTY{"入力ファイルの名前が空です。", "the source's name is empty."};
+inline constexpr CCliText CLI_TEXT_DEST_EMPTY{"出力ファイルの名前が空です。", "the destination's name is empty."};
+inline constexpr CCliText CLI_TEXT_SOURCE_NO_NAME{"'%1' にはファイル名がないため、--out-dir に保存する名前がありません。",
+                                                  "'%1' ends in no file name to write it under in --out-dir."};
 inline constexpr CCliText CLI_TEXT_OUT_DIR_NEEDS_SOURCES{"--out-dir には入力ファイルを一つ以上指定してください。",
                                                          "--out-dir needs one or more source files."};
 inline constexpr CCliText CLI_TEXT_BATCH_FROM_STDIN{"--out-dir では標準入力 (-) は使えません。",
