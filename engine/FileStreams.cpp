@@ -1,6 +1,7 @@
 #include "engine/FileStreams.h"
 
 #include "engine/FilePermissions.h"
+#include "engine/SameFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,30 +18,7 @@
 
 namespace {
 
-// Links in a row that are followed before a destination is taken as it is
-// written; the system refuses more.
-constexpr int MAX_LINKS = 40;
 constexpr size_t COPY_BUFFER_SIZE = 128 * 1024;
-
-// The file a path names once every symbolic link on its last component is
-// followed; a link's relative target counts from the link's folder.
-std::string FollowLinks(std::string strPath)
-{
-    for (int nLinks = 0; nLinks < MAX_LINKS; ++nLinks) {
-        struct stat status {};
-        if (lstat(strPath.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
-            return strPath;
-        std::string strTarget(static_cast<size_t>(status.st_size > 0 ? status.st_size : 4096), '\0');
-        const ssize_t nLength = readlink(strPath.c_str(), strTarget.data(), strTarget.size());
-        if (nLength < 0 || static_cast<size_t>(nLength) > strTarget.size())
-            return strPath;
-        strTarget.resize(static_cast<size_t>(nLength));
-        const std::filesystem::path target(strTarget);
-        strPath = target.is_absolute() ? strTarget
-                                       : (std::filesystem::path(strPath).parent_path() / target).string();
-    }
-    return strPath;
-}
 
 std::string FolderOf(const std::string& strPath)
 {
