@@ -29,7 +29,6 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
-#include <tuple>
 #include <unistd.h>
 #include <utility>
 
@@ -136,13 +135,12 @@ std::string OutDirRefusal(const std::string& strFolder, const CLocale& locale)
 // first, and both would say "ok".
 std::optional<std::pair<size_t, size_t>> OutputsThatAreOne(const std::vector<CJob>& jobs)
 {
-    std::map<std::tuple<dev_t, ino_t, std::string>, size_t> outputs;
+    std::map<COutputId, size_t> outputs;
     for (size_t nJob = 0; nJob < jobs.size(); ++nJob) {
-        const std::optional<COutputId> output = OutputIdOf(jobs[nJob].strDest);
+        std::optional<COutputId> output = OutputIdOf(jobs[nJob].strDest);
         if (!output)
             continue;
-        const auto [found, bFirst] =
-            outputs.try_emplace({output->file.nDevice, output->file.nInode, output->strName}, nJob);
+        const auto [found, bFirst] = outputs.try_emplace(std::move(*output), nJob);
         if (!bFirst)
             return std::pair(found->second, nJob);
     }

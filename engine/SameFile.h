@@ -6,6 +6,7 @@
 // Two destinations are one output by the same rule, and also when both
 // would create one new file.
 
+#include <compare>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -14,7 +15,7 @@ struct CFileId {
     dev_t nDevice = 0;
     ino_t nInode = 0;
 
-    bool operator==(const CFileId&) const = default;
+    auto operator<=>(const CFileId&) const = default;
 };
 
 // The regular file a path reaches, links followed; nullopt for anything else.
@@ -39,7 +40,7 @@ struct COutputId {
     CFileId file;        // the file, or the folder of a new one
     std::string strName; // the new file's name; empty for a file that is there
 
-    bool operator==(const COutputId&) const = default;
+    auto operator<=>(const COutputId&) const = default;
 };
 
 // nullopt where the path leads nowhere a file could be: a folder that is
