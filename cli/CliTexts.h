@@ -99,8 +99,9 @@ inline constexpr CCliText CLI_TEXT_HELP_PRESET_FILE{
     "$XDG_CONFIG_HOME/kilnmoor/presets, else ~/.config/kilnmoor/presets)"};
 inline constexpr CCliText CLI_TEXT_HELP_CHECK{"presets で: 各プリセットで処理した結果の SHA-256 を表示します。",
                                               "with presets: the SHA-256 of each factory preset's render"};
-inline constexpr CCliText CLI_TEXT_HELP_OUT_DIR{"各ファイルを同じ名前でフォルダに並行して保存します。",
-                                                "renders every FILE into DIR under its own name, in parallel"};
+inline constexpr CCliText CLI_TEXT_HELP_OUT_DIR{"各ファイルを同じ名前で既存のフォルダに並行して保存します。",
+                                                "renders every FILE into DIR, a folder that is there, under its\n"
+                                                "own name, in parallel"};
 inline constexpr CCliText CLI_TEXT_HELP_JOBS{"一括処理で同時に処理する数 1〜%5(既定はコア数)",
                                              "renders at once in a batch, 1-%5 (default: one per core)"};
 inline constexpr CCliText CLI_TEXT_HELP_QUIET{"端末に進行状況を表示しません。", "no progress bar"};
@@ -154,18 +155,44 @@ inline constexpr CCliText CLI_TEXT_NO_EFFECT{"--effect で効果を指定して�
 inline constexpr CCliText CLI_TEXT_TWO_FILES{
     "入力ファイルと出力ファイルを一つずつ指定してください(--out-dir では入力ファイルだけ)。",
     "give one source and one destination file (with --out-dir, the sources alone)."};
+// An empty file name is most likely a shell variable that is not set.
+inline constexpr CCliText CLI_TEXT_SOURCE_EMPTY{"入力ファイルの名前が空です。", "the source's name is empty."};
+inline constexpr CCliText CLI_TEXT_DEST_EMPTY{"出力ファイルの名前が空です。", "the destination's name is empty."};
+inline constexpr CCliText CLI_TEXT_SOURCE_NO_NAME{"'%1' にはファイル名がないため、--out-dir に保存する名前がありません。",
+                                                  "'%1' ends in no file name to write it under in --out-dir."};
 inline constexpr CCliText CLI_TEXT_OUT_DIR_NEEDS_SOURCES{"--out-dir には入力ファイルを一つ以上指定してください。",
                                                          "--out-dir needs one or more source files."};
 inline constexpr CCliText CLI_TEXT_BATCH_FROM_STDIN{"--out-dir では標準入力 (-) は使えません。",
                                                     "a batch cannot read standard input (-)."};
 inline constexpr CCliText CLI_TEXT_SAME_OUTPUT{"二つの入力ファイルが同じ出力ファイルになります: '%1'",
                                                "two sources would both be written to '%1'"};
+// Two outputs of a batch that one file would take, through a link or a hard
+// link: %1 and %2 the two outputs.
+inline constexpr CCliText CLI_TEXT_SAME_OUTPUT_FILE{
+    "二つの入力ファイルが同じ出力ファイルになります: %1 と %2 は同じファイルです",
+    "two sources would both be written to one file: %1 and %2 are the same file"};
 inline constexpr CCliText CLI_TEXT_STDIN_TERMINAL{
     "標準入力が端末です。入力ファイルを指定するか、パイプやリダイレクトで渡してください。",
     "standard input is a terminal: name the source file, or pipe or redirect the sound in."};
 inline constexpr CCliText CLI_TEXT_STDOUT_TERMINAL{
     "標準出力が端末です。出力ファイルを指定するか、パイプやリダイレクトで渡してください。",
     "standard output is a terminal: name the destination file, or pipe or redirect the sound out."};
+
+// A batch's folder that is not there, or not a folder: %1 the folder, %2
+// the system's reason. Nothing has been rendered.
+inline constexpr CCliText CLI_TEXT_OUT_DIR_UNUSABLE{"kilnmoor-cli: --out-dir %1: %2(何も処理していません)\n",
+                                                    "kilnmoor-cli: --out-dir %1: %2; nothing was rendered.\n"};
+
+// A batch on fewer threads than it asked for: %1 the renders at once it
+// goes on with, %2 those asked for, %3 the system's reason. Then renders that
+// ran out of memory side by side, rendered again one by one (%1 of them).
+inline constexpr CCliText CLI_TEXT_FEWER_THREADS{
+    "kilnmoor-cli: 警告: スレッドを %2 個のうち %1 個しか起動できませんでした(%3)。同時に %1 件ずつ処理を続けます。\n",
+    "kilnmoor-cli: warning: only %1 of the %2 threads asked for could be started (%3); the batch goes on with %1.\n"};
+inline constexpr CCliText CLI_TEXT_RENDERED_AGAIN_ALONE{
+    "kilnmoor-cli: 警告: 同時に処理してメモリが足りなくなった %1 件を、一つずつ処理し直します。\n",
+    "kilnmoor-cli: warning: memory ran short for %1 renders running side by side; they are rendered again one at "
+    "a time.\n"};
 
 // The list of presets: the heading of the user's own, %1 their file.
 inline constexpr CCliText CLI_TEXT_YOUR_PRESETS{"\n自分のプリセット (%1):\n", "\nYour presets (%1):\n"};

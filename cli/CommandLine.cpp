@@ -257,10 +257,15 @@ bool CheckRender(const CRequest& request, const CLocale& locale, std::string& st
         return false;
     }
     if (!request.outDir) {
-        if (request.files.size() == 2)
-            return true;
-        strError = locale.Say(CLI_TEXT_TWO_FILES);
-        return false;
+        if (request.files.size() != 2) {
+            strError = locale.Say(CLI_TEXT_TWO_FILES);
+            return false;
+        }
+        if (request.files[0].empty() || request.files[1].empty()) {
+            strError = locale.Say(request.files[0].empty() ? CLI_TEXT_SOURCE_EMPTY : CLI_TEXT_DEST_EMPTY);
+            return false;
+        }
+        return true;
     }
     if (request.files.empty()) {
         strError = locale.Say(CLI_TEXT_OUT_DIR_NEEDS_SOURCES);
@@ -272,7 +277,17 @@ bool CheckRender(const CRequest& request, const CLocale& locale, std::string& st
             strError = locale.Say(CLI_TEXT_BATCH_FROM_STDIN);
             return false;
         }
+        if (strFile.empty()) {
+            strError = locale.Say(CLI_TEXT_SOURCE_EMPTY);
+            return false;
+        }
+        // A source that ends in "/", "." or ".." names a folder, and leaves
+        // its output no name.
         const std::string strName = std::filesystem::path(strFile).filename().string();
+        if (strName.empty() || strName == "." || strName == "..") {
+            strError = locale.Say(CLI_TEXT_SOURCE_NO_NAME, {strFile});
+            return false;
+        }
         if (std::find(names.begin(), names.end(), strName) != names.end()) {
             strError = locale.Say(CLI_TEXT_SAME_OUTPUT, {(std::filesystem::path(*request.outDir) / strName).string()});
             return false;
