@@ -83,7 +83,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("astrArguments");
         QTest::addColumn<QString>("strOutput");
-        const QString strHelp = QStringLiteral("使い方: kilnmoor [--help] [--version] [--] [ファイル.wav]\n");
+        const QString strHelp = QStringLiteral("使い方: kilnmoor [--help] [--version] [--preset 行] [--] [ファイル.wav]\n");
         QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << strHelp;
         QTest::newRow("-h after a file") << QStringList{QStringLiteral("a.wav"), QStringLiteral("-h")} << strHelp;
         QTest::newRow("--version") << QStringList{QStringLiteral("--version")}
@@ -241,7 +241,7 @@ private Q_SLOTS:
             QSKIP("needs root to act as another user");
         if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
             QSKIP("strace is not installed");
-        const kilnmoor::test::CCopyForNobody helper(KILNMOOR_SIGNAL_HELPER);
+        const kilnmoor::test::CCopyForUser helper(KILNMOOR_SIGNAL_HELPER);
         if (helper.Path().empty())
             QSKIP(helper.WhyNot().c_str());
         QTemporaryDir dir;

@@ -296,7 +296,7 @@ TEST(CliSignalTest, ACopyOverOnceBegunIsCompletedBeforeASignalEndsTheProgram)
         GTEST_SKIP() << "needs root to act as another user";
     if (std::system("command -v strace >/dev/null") != 0)
         GTEST_SKIP() << "strace is not installed";
-    const CCopyForNobody cli(KILNMOOR_CLI);
+    const CCopyForUser cli(KILNMOOR_CLI);
     if (cli.Path().empty())
         GTEST_SKIP() << cli.WhyNot();
     CTempDir dir;

@@ -466,7 +466,7 @@ TEST_F(DestinationTest, ACopyOverThatFailsPartWaySaysTheFileIsDamaged)
         GTEST_SKIP() << "needs root to act as another user";
     if (std::system("command -v strace >/dev/null") != 0)
         GTEST_SKIP() << "strace is not installed";
-    const CCopyForNobody cli(KILNMOOR_CLI);
+    const CCopyForUser cli(KILNMOOR_CLI);
     if (cli.Path().empty())
         GTEST_SKIP() << cli.WhyNot();
     const fs::path closedFolder = m_dir / "closed";
@@ -506,7 +506,7 @@ TEST_F(DestinationTest, AFailureOfTheTemporaryFolderNamesIt)
     // destination, which is there and fine, is left as it was.
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to act as another user and to mount";
-    const CCopyForNobody cli(KILNMOOR_CLI);
+    const CCopyForUser cli(KILNMOOR_CLI);
     if (cli.Path().empty())
         GTEST_SKIP() << cli.WhyNot();
     const fs::path closedFolder = m_dir / "closed";

@@ -13,13 +13,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// rwxr-xr-x: the folder and the copy, which the user nobody enters and runs.
+// rwxr-xr-x: the folder and the copy, which the other user enters and runs.
 constexpr fs::perms OPEN_TO_ALL = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
     | fs::perms::others_read | fs::perms::others_exec;
 
-// Whether the user nobody may run path: every folder on the way searchable,
-// the file executable.
-bool NobodyCanRun(const fs::path& path)
+// Whether the user may run path: every folder on the way searchable, the
+// file executable.
+bool CanRun(const fs::path& path, uid_t nUser, gid_t nGroup)
 {
     // The question asked by the user itself, in a child that has become it:
     // the answer then covers every rule the system applies (modes, ACLs,
@@ -28,7 +28,7 @@ bool NobodyCanRun(const fs::path& path)
     if (nChild < 0)
         return false;
     if (nChild == 0) {
-        if (setgroups(0, nullptr) != 0 || setgid(NOGROUP) != 0 || setuid(NOBODY) != 0)
+        if (setgroups(0, nullptr) != 0 || setgid(nGroup) != 0 || setuid(nUser) != 0)
             _exit(2);
         _exit(access(path.c_str(), X_OK) == 0 ? 0 : 1);
     }
@@ -40,7 +40,7 @@ bool NobodyCanRun(const fs::path& path)
 
 } // namespace
 
-CCopyForNobody::CCopyForNobody(const fs::path& program)
+CCopyForUser::CCopyForUser(const fs::path& program, uid_t nUser, gid_t nGroup)
 {
     std::error_code error;
     const fs::path temp = fs::temp_directory_path(error);
@@ -61,15 +61,15 @@ CCopyForNobody::CCopyForNobody(const fs::path& program)
         m_strWhyNot = "cannot copy " + program.string() + " to " + copy.string() + ": " + error.message();
         return;
     }
-    if (!NobodyCanRun(copy)) {
-        m_strWhyNot = "the user nobody cannot run " + copy.string()
+    if (!CanRun(copy, nUser, nGroup)) {
+        m_strWhyNot = "the user " + std::to_string(nUser) + " cannot run " + copy.string()
             + ": it cannot reach the temporary directory (TMPDIR)";
         return;
     }
     m_program = copy;
 }
 
-CCopyForNobody::~CCopyForNobody()
+CCopyForUser::~CCopyForUser()
 {
     if (m_folder.empty())
         return;
