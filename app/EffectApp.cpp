@@ -14,11 +14,12 @@ CEffectApp::CEffectApp(int& argc, char** argv) : QApplication(argc, argv)
     setDesktopFileName(QStringLiteral(KILNMOOR_APP_ID));
 }
 
-void CEffectApp::InitInstance(const QString& strFile)
+void CEffectApp::InitInstance(const QString& strFile, bool bLive)
 {
     RemoveTemporaryFilesOnSignals();
     SetUpApplication(*this);
     CEffectDlg dlg;
+    dlg.SetLiveMode(bLive);
     if (!strFile.isEmpty())
         dlg.OnDropFiles({strFile});
     dlg.exec();

@@ -13,8 +13,9 @@ public:
     CEffectApp(int& argc, char** argv);
 
     // Runs the main dialog, with strFile chosen as a dropped file would be
-    // when it is not empty; the program ends with the dialog.
-    void InitInstance(const QString& strFile);
+    // when it is not empty, in live mode with bLive; the program ends with
+    // the dialog.
+    void InitInstance(const QString& strFile, bool bLive = false);
 };
 
 // The look every window of the program shares: the dialog font for all text,

@@ -45,7 +45,8 @@ constexpr int PROGRESS_STEPS = 1000;
 // need a file; the list and BYPASS are free as the dialog starts, but not
 // once the path has been emptied. While a preview plays only Stop works,
 // unless another file is dropped meanwhile: then it can be saved or played
-// while the preview goes on.
+// while the preview goes on. In live mode, what changes the sound stays free
+// while it plays.
 struct CStateControls {
     EDlgState state;
     bool bPlay;
@@ -66,6 +67,7 @@ constexpr CStateControls STATE_CONTROLS[] = {
     {EDlgState::Playing,        false, true,  false, false,  false, false, false, true},
     {EDlgState::PlayingNewFile, true,  true,  false, true,   true,  true,  true,  true},
     {EDlgState::Rendering,      false, false, false, false,  false, false, false, false},
+    {EDlgState::LivePlaying,    false, true,  false, true,   true,  true,  true,  true},
 };
 
 QString FromEngine(std::string_view strText)
@@ -237,14 +239,13 @@ void CEffectDlg::CreateControls()
 void CEffectDlg::OnInitDialog(const std::array<CEffectInfo, EFFECT_COUNT>& catalogue)
 {
     // The About entry lives in the dialog's context menu, on a right click on
-    // its background or the menu key, and answers the help key.
+    // its background or the menu key (OnContextMenu), and answers the help key.
     const char* pszAbout = FindText(IDS_ABOUTBOX);
     if (pszAbout != nullptr && *pszAbout != '\0') {
         m_actionAbout = new QAction(QString::fromUtf8(pszAbout), this);
         m_actionAbout->setShortcut(QKeySequence(Qt::Key_F1));
         connect(m_actionAbout, &QAction::triggered, this, &CEffectDlg::OnAbout);
         addAction(m_actionAbout);
-        setContextMenuPolicy(Qt::ActionsContextMenu);
     }
 
     setWindowIcon(m_hIcon);
@@ -298,6 +299,7 @@ void CEffectDlg::OnInitDialog(const std::array<CEffectInfo, EFFECT_COUNT>& catal
     m_sliderParam3->SetTicFreq(SLIDER_TICKS);
     m_sliderParam3->SetPos(LEVEL_MAX - START_LEVELS[2]);
 
+    CreateLiveControls();
     ApplyState(EDlgState::Start);
     // Without it, BYPASS still previews; the user hears why once the window
     // is up, and again from Play.
@@ -349,6 +351,8 @@ void CEffectDlg::ApplyState(EDlgState state)
     m_comboEffect->setEnabled(controls.bList);
     if (m_actionAbout != nullptr)
         m_actionAbout->setEnabled(controls.bAbout);
+    if (m_actionLive != nullptr)
+        m_actionLive->setEnabled(controls.bAbout);
 }
 
 QString CEffectDlg::ChooseSourceFile()
@@ -379,6 +383,9 @@ void CEffectDlg::OnChangeEditPath()
 
 void CEffectDlg::OnFileChosen()
 {
+    // Live playback belongs to the file it plays.
+    if (m_livePlayer.IsOpen())
+        StopLive();
     ApplyState(m_player.IsOpen() ? EDlgState::PlayingNewFile : EDlgState::Idle);
 }
 
@@ -481,6 +488,10 @@ std::optional<int32_t> CEffectDlg::Render(const QString& strDest)
         const std::unique_ptr<CMediaNotifyEvent> pNotice = std::move(m_pDeferredNotice);
         OnMediaNotify(*pNotice);
     }
+    if (m_pDeferredLiveEnd != nullptr) {
+        const std::unique_ptr<CLiveEndEvent> pEnd = std::move(m_pDeferredLiveEnd);
+        OnLiveEnd(pEnd->m_nError, pEnd->m_strError);
+    }
     return nResult;
 }
 
@@ -521,6 +532,8 @@ void CEffectDlg::OnButtonSave()
 
 void CEffectDlg::OnButtonPlay()
 {
+    if (m_bLive)
+        return OnLivePlay();
     UpdateData(true);
     // A file dropped during playback enables Play again. The playback ends
     // first, so that two never sound at once and the render does not replace
@@ -552,6 +565,8 @@ void CEffectDlg::OnButtonPlay()
 // sets them again.
 void CEffectDlg::OnButtonStop()
 {
+    if (m_livePlayer.IsOpen())
+        return OnLiveStop();
     m_player.Close();
     ApplyState(EDlgState::Idle);
     m_buttonPlay->setFocus();
@@ -579,10 +594,14 @@ void CEffectDlg::OnMediaNotify(const CMediaNotifyEvent& notice)
 
 void CEffectDlg::customEvent(QEvent* pEvent)
 {
-    if (pEvent->type() == CMediaNotifyEvent::EventType())
+    if (pEvent->type() == CMediaNotifyEvent::EventType()) {
         OnMediaNotify(static_cast<const CMediaNotifyEvent&>(*pEvent));
-    else
+    } else if (pEvent->type() == CLiveEndEvent::EventType()) {
+        const auto& end = static_cast<const CLiveEndEvent&>(*pEvent);
+        OnLiveEnd(end.m_nError, end.m_strError);
+    } else {
         QDialog::customEvent(pEvent);
+    }
 }
 
 void CEffectDlg::OnAbout()
@@ -608,6 +627,7 @@ void CEffectDlg::done(int nResult)
 void CEffectDlg::OnDestroy()
 {
     CancelRender();
+    SetLiveMode(false);
     m_effects.Release();
     m_tempFile.Remove();
 }

@@ -5,6 +5,7 @@
 // objects for its whole life and starts every render.
 
 #include "app/EffectArray.h"
+#include "app/LivePlayer.h"
 #include "app/PreviewFile.h"
 #include "app/WavePlayer.h"
 #include "catalogue/Catalogue.h"
@@ -25,8 +26,10 @@ class QComboBox;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class CFileStrip;
 class CRenderTask;
 class CSliderCtrl;
+struct CLiveSettings;
 
 // What the user can do, as the dialog stands; each state enables its own
 // set of controls (the table in EffectDlg.cpp). "終了" is never disabled.
@@ -44,6 +47,8 @@ enum class EDlgState {
     PlayingNewFile,
     // A render runs beside the window.
     Rendering,
+    // Live mode plays: the sliders, the list and BYPASS act on the sound.
+    LivePlaying,
 };
 
 class CEffectDlg : public QDialog {
@@ -57,6 +62,12 @@ public:
     // Takes a dropped file as the source; a drop of anything but exactly one
     // file changes nothing. Also how a file named on the command line arrives.
     void OnDropFiles(const QStringList& astrPaths);
+
+    // Live mode (EffectDlgLive.cpp): ▶ plays the file while the sliders, the
+    // list and BYPASS act on what is heard, and a strip under the controls
+    // shows the file. Off as the dialog starts.
+    void SetLiveMode(bool bLive);
+    bool IsLiveMode() const { return m_bLive; }
 
     // Control wrappers, in the order of the dialog's data exchange.
     CSliderCtrl* m_sliderParam3 = nullptr;
@@ -77,6 +88,9 @@ public:
     QLineEdit* m_editLabel2 = nullptr;
     QLineEdit* m_editLabel3 = nullptr;
     QAction* m_actionAbout = nullptr;
+    // Live mode's switch, in the window's menu and on F2, and its strip.
+    QAction* m_actionLive = nullptr;
+    CFileStrip* m_stripFile = nullptr;
 
     QString m_strPath;
     bool m_bBypass = false;
@@ -85,6 +99,8 @@ public:
     CPreviewFile m_tempFile;
     CEffectArray m_effects;
     CWavePlayer m_player;
+    // Live mode's sound output.
+    CLivePlayer m_livePlayer;
     QIcon m_hIcon;
     QFont m_font;
 
@@ -136,6 +152,22 @@ private:
     // Ends a render still running, writing nothing, before the dialog goes.
     void CancelRender();
 
+    // Live mode (EffectDlgLive.cpp).
+    void CreateLiveControls();
+    void OnContextMenu(const QPoint& point);
+    void OnLivePlay();
+    void OnLiveStop();
+    void OnLiveEnd(uint32_t nError, const QString& strError);
+    // Reads the file and starts the stream on it, unless it plays it already;
+    // bTell shows why it cannot. False when it cannot.
+    bool PrepareLive(bool bTell);
+    // Stops the sound; the stream and its background render stay.
+    void StopLive();
+    CLiveSettings LiveSettings() const;
+    void OnLiveSettingsChanged();
+    void OnLiveSeek(quint64 nFrame);
+    void OnLiveTimer();
+
     // The effect of the current list entry; tells the user and returns
     // nullptr when there is none.
     CEffect* SelectedEffect(size_t* pSlot = nullptr);
@@ -152,4 +184,14 @@ private:
     QTimer m_renderTimer;
     // The end of a preview that came while a render ran.
     std::unique_ptr<CMediaNotifyEvent> m_pDeferredNotice;
+
+    // Live mode: the file it plays, the stream, the background render and
+    // the strip's clock; made when live mode is first turned on.
+    struct CLive;
+    struct CLiveDeleter {
+        void operator()(CLive* pLive) const;
+    };
+    bool m_bLive = false;
+    std::unique_ptr<CLive, CLiveDeleter> m_pLive;
+    std::unique_ptr<CLiveEndEvent> m_pDeferredLiveEnd;
 };

@@ -46,6 +46,7 @@ uint32_t CLiveStream::Prepare(const CLiveSource& source, const CLiveSettings& se
     m_bChosenBypass.store(false, std::memory_order_relaxed);
     m_nSeekTo.store(NO_SEEK, std::memory_order_relaxed);
     m_nPlayed.store(0, std::memory_order_relaxed);
+    m_nPlayingKey.store(settings.Key(), std::memory_order_relaxed);
     m_bPlaysRender.store(false, std::memory_order_relaxed);
     m_pSource = &source;
     return 0;
@@ -141,7 +142,9 @@ size_t CLiveStream::Pull(uint8_t* pOut, size_t nFrames)
     }
     m_nPosition += nFrames;
     m_nPlayed.store(m_nPosition, std::memory_order_relaxed);
-    if (nFrames > 0)
+    if (nFrames > 0) {
+        m_nPlayingKey.store(nKey, std::memory_order_relaxed);
         m_bPlaysRender.store(bRender, std::memory_order_relaxed);
+    }
     return nFrames;
 }

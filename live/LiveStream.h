@@ -66,9 +66,10 @@ public:
     // written: 0 at the end, or before Prepare.
     size_t Pull(uint8_t* pOut, size_t nFrames);
 
-    // The frame the next block starts at, and whether the last block was
-    // the render's.
+    // The frame the next block starts at; the key of the settings the last
+    // block played (CLiveSettings::Key), and whether it was the render's.
     uint64_t Position() const { return m_nPlayed.load(std::memory_order_relaxed); }
+    uint32_t PlayingKey() const { return m_nPlayingKey.load(std::memory_order_relaxed); }
     bool PlaysRender() const { return m_bPlaysRender.load(std::memory_order_relaxed); }
     bool AtEnd() const { return m_pSource == nullptr || Position() >= m_pSource->Frames(); }
 
@@ -109,5 +110,6 @@ private:
 
     // What plays, for other threads.
     std::atomic<uint64_t> m_nPlayed{0};
+    std::atomic<uint32_t> m_nPlayingKey{0};
     std::atomic<bool> m_bPlaysRender{false};
 };
