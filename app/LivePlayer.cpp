@@ -14,6 +14,10 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -32,6 +36,14 @@ public:
     }
 
     bool isSequential() const override { return true; }
+    // What the file has left, so that the sink tells the end from running
+    // dry.
+    bool atEnd() const override { return m_stream.AtEnd(); }
+    qint64 bytesAvailable() const override
+    {
+        const uint64_t nLeft = m_stream.Frames() - std::min(m_stream.Position(), m_stream.Frames());
+        return static_cast<qint64>(nLeft * 2 * m_nChannels) + QIODevice::bytesAvailable();
+    }
 
 protected:
     qint64 readData(char* pData, qint64 nMaxSize) override
@@ -65,6 +77,22 @@ private:
     ILiveTap* const m_pTap;
 };
 
+// Puts the calling thread ahead of other work where the system lets it: at
+// a low real-time priority (root, or a user whose limits allow it, as an
+// audio group's often do), else at a higher niceness; else it stays as it is.
+// A thread that wakes every 20 ms for a fraction of a millisecond then runs
+// dry less often on a busy machine.
+EThreadPriority RaiseThreadPriority()
+{
+    sched_param param{};
+    param.sched_priority = std::min(10, sched_get_priority_max(SCHED_FIFO));
+    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0)
+        return EThreadPriority::RealTime;
+    if (setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), -10) == 0)
+        return EThreadPriority::Raised;
+    return EThreadPriority::Normal;
+}
+
 } // namespace
 
 // The sink and its device, on the player's thread.
@@ -79,6 +107,7 @@ public:
     // Opens the sink on device for format; the sink's error, or NoError.
     QAudio::Error Open(const QAudioDevice& device, const QAudioFormat& format)
     {
+        m_player.m_priority = RaiseThreadPriority();
         m_pSink = std::make_unique<QAudioSink>(device, format);
         m_pSink->setBufferSize(format.bytesForDuration(qint64{CLivePlayer::BUFFER_MS} * 1000));
         QObject::connect(m_pSink.get(), &QAudioSink::stateChanged, this, [this](QAudio::State state) {

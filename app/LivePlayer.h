@@ -49,6 +49,9 @@ public:
     QString m_strError;
 };
 
+// How the output's thread runs beside other work (see LivePlayer.cpp).
+enum class EThreadPriority { Normal, Raised, RealTime };
+
 class CLivePlayer {
 public:
     // The milliseconds of sound the sink holds.
@@ -84,6 +87,8 @@ public:
     uint64_t HeardFrame() const;
     // The times the sink ran dry before the end of the file.
     int Underruns() const { return m_nUnderruns.load(); }
+    // How the output's thread got to run, once started.
+    EThreadPriority ThreadPriority() const { return m_priority; }
 
 private:
     friend class CLiveOutput;
@@ -97,4 +102,5 @@ private:
     uint64_t m_nBufferFrames = 0;
     bool m_bPaused = false;
     std::atomic<int> m_nUnderruns{0};
+    EThreadPriority m_priority = EThreadPriority::Normal; // written before Start returns
 };

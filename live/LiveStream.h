@@ -72,6 +72,8 @@ public:
     uint32_t PlayingKey() const { return m_nPlayingKey.load(std::memory_order_relaxed); }
     bool PlaysRender() const { return m_bPlaysRender.load(std::memory_order_relaxed); }
     bool AtEnd() const { return m_pSource == nullptr || Position() >= m_pSource->Frames(); }
+    // The frames of the file that play.
+    uint64_t Frames() const { return m_pSource == nullptr ? 0 : m_pSource->Frames(); }
 
     // The bytes of one frame of the file.
     uint32_t FrameBytes() const { return m_pSource == nullptr ? 0 : m_pSource->FrameBytes(); }
