@@ -2,8 +2,9 @@
 
 // The desktop program's own messages, in Japanese as the window speaks:
 // those of its dialog, its player and its command line. The engine's
-// messages, and those the page shares with the dialog, are in
-// engine/Texts.h; the effects' names and slider labels in the catalogue.
+// messages are in engine/Texts.h; the effects' names and slider labels, and
+// the dialog's messages that the page shows too, in the catalogue
+// (catalogue/DialogTexts.h).
 // Texts are UTF-8; a line feed breaks a message in two.
 
 // The file dialogs' filter.

@@ -4,10 +4,12 @@
 #include "app/AppTexts.h"
 #include "app/Artwork.h"
 #include "app/DialogUnits.h"
+#include "app/EffectDlgTemplate.h"
 #include "app/MessageBox.h"
 #include "app/RenderTask.h"
 #include "app/SliderCtrl.h"
 #include "app/ToggleButton.h"
+#include "catalogue/DialogTexts.h"
 #include "engine/Render.h"
 #include "engine/SameFile.h"
 #include "engine/Texts.h"
@@ -40,35 +42,6 @@ constexpr int SLIDER_TICKS = 10;
 constexpr int PROGRESS_DELAY_MS = 500;
 constexpr int PROGRESS_INTERVAL_MS = 100;
 constexpr int PROGRESS_STEPS = 1000;
-
-// What each state enables; "終了" always is. Play, the sliders and Save
-// need a file; the list and BYPASS are free as the dialog starts, but not
-// once the path has been emptied. While a preview plays only Stop works,
-// unless another file is dropped meanwhile: then it can be saved or played
-// while the preview goes on. In live mode, what changes the sound stays free
-// while it plays.
-struct CStateControls {
-    EDlgState state;
-    bool bPlay;
-    bool bStop;
-    bool bFile; // the File button and the path
-    bool bSliders;
-    bool bBypass;
-    bool bSave;
-    bool bList;
-    bool bAbout; // a modal box would hold a render's end back
-};
-
-constexpr CStateControls STATE_CONTROLS[] = {
-    //                          Play   Stop   File   Sliders BYPASS Save   List   About
-    {EDlgState::Start,          false, false, true,  false,  true,  false, true,  true},
-    {EDlgState::NoFile,         false, false, true,  false,  false, false, false, true},
-    {EDlgState::Idle,           true,  false, true,  true,   true,  true,  true,  true},
-    {EDlgState::Playing,        false, true,  false, false,  false, false, false, true},
-    {EDlgState::PlayingNewFile, true,  true,  false, true,   true,  true,  true,  true},
-    {EDlgState::Rendering,      false, false, false, false,  false, false, false, false},
-    {EDlgState::LivePlaying,    false, true,  false, true,   true,  true,  true,  true},
-};
 
 QString FromEngine(std::string_view strText)
 {
@@ -112,9 +85,9 @@ public:
 
 // A slider's tool tip: its level, 0 at the bottom to 100 at the top as the
 // command line takes it, and what moving it does.
-void SetSliderTip(QSlider* pSlider, const CSliderInfo& info)
+void SetSliderTip(CSliderCtrl* pSlider, const CSliderInfo& info)
 {
-    QString strTip = QString::number(pSlider->value());
+    QString strTip = QString::number(pSlider->GetLevel());
     if (!info.strHelp.empty())
         strTip += QString::fromUtf8(TEXT_LEVEL_HELP_SEPARATOR) + FromEngine(info.strHelp);
     pSlider->setToolTip(strTip);
@@ -147,10 +120,10 @@ CEffectDlg::~CEffectDlg()
     OnDestroy();
 }
 
-// Dialog template 102: the items in tab order, at their positions in dialog
-// units of the dialog font.
+// The controls of dialog template 102, made in its tab order.
 void CEffectDlg::CreateControls()
 {
+    namespace T = EffectDlgTemplate;
     // The program's main window, with its own task-bar entry, rather than a
     // dialog that window managers may hide from the task bar.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -159,60 +132,63 @@ void CEffectDlg::CreateControls()
     setFont(DialogFont());
     setAcceptDrops(true);
     const CDialogUnits units = CDialogUnits::FromFont(font());
-    setFixedSize(units.Size(230, 183));
+    setFixedSize(units.Size(T::WIDTH, T::HEIGHT));
+    const auto place = [&units](QWidget* pControl, const CDialogItem& item) {
+        pControl->setGeometry(units.Rect(item.rect));
+    };
+    const auto text = [](const CDialogItem& item) { return QString::fromUtf8(item.pszText); };
 
-    m_buttonOK = new QPushButton(QStringLiteral("終了"), this);
-    m_buttonOK->setGeometry(units.Rect(173, 158, 50, 18));
+    m_buttonOK = new QPushButton(text(T::BUTTON_OK), this);
+    place(m_buttonOK, T::BUTTON_OK);
     m_buttonOK->setDefault(true);
 
     m_buttonStop = new QPushButton(this);
-    m_buttonStop->setGeometry(units.Rect(201, 92, 22, 25));
+    place(m_buttonStop, T::BUTTON_STOP);
 
     m_buttonPlay = new QPushButton(this);
-    m_buttonPlay->setGeometry(units.Rect(173, 92, 22, 25));
+    place(m_buttonPlay, T::BUTTON_PLAY);
 
-    m_buttonFile = new QPushButton(QStringLiteral("ファイル..."), this);
-    m_buttonFile->setGeometry(units.Rect(7, 7, 42, 17));
+    m_buttonFile = new QPushButton(text(T::BUTTON_FILE), this);
+    place(m_buttonFile, T::BUTTON_FILE);
 
     m_editPath = new QLineEdit(this);
-    m_editPath->setGeometry(units.Rect(53, 7, 170, 15));
+    place(m_editPath, T::EDIT_PATH);
     // A file dropped on the path is a file dropped on the window, not text.
     m_editPath->setAcceptDrops(false);
 
     m_sliderParam1 = new CSliderCtrl(this);
-    m_sliderParam1->setGeometry(units.Rect(7, 57, 22, 106));
+    place(m_sliderParam1, T::SLIDER_PARAM1);
 
     m_sliderParam2 = new CSliderCtrl(this);
-    m_sliderParam2->setGeometry(units.Rect(61, 57, 23, 106));
+    place(m_sliderParam2, T::SLIDER_PARAM2);
 
-    m_checkBypass = new CToggleButton(QStringLiteral("BYPASS"), this);
-    m_checkBypass->setGeometry(units.Rect(194, 61, 29, 14));
+    m_checkBypass = new CToggleButton(text(T::CHECK_BYPASS), this);
+    place(m_checkBypass, T::CHECK_BYPASS);
 
-    m_buttonSave = new QPushButton(QStringLiteral("保存..."), this);
-    m_buttonSave->setGeometry(units.Rect(173, 135, 50, 18));
+    m_buttonSave = new QPushButton(text(T::BUTTON_SAVE), this);
+    place(m_buttonSave, T::BUTTON_SAVE);
 
-    QLabel* pStaticEffect = new QLabel(QStringLiteral("効果の種類："), this);
-    pStaticEffect->setGeometry(units.Rect(7, 34, 39, 8));
+    QLabel* pStaticEffect = new QLabel(text(T::STATIC_EFFECT), this);
+    place(pStaticEffect, T::STATIC_EFFECT);
 
     m_comboEffect = new QComboBox(this);
-    m_comboEffect->setGeometry(units.Rect(53, 33, 114, 154));
+    place(m_comboEffect, T::COMBO_EFFECT);
     auto* pDropDownStyle = new CDropDownStyle(m_comboEffect->style()->name());
     pDropDownStyle->setParent(m_comboEffect);
     m_comboEffect->setStyle(pDropDownStyle);
 
     m_sliderParam3 = new CSliderCtrl(this);
-    m_sliderParam3->setGeometry(units.Rect(118, 57, 23, 106));
+    place(m_sliderParam3, T::SLIDER_PARAM3);
 
     m_editLabel1 = CreateLabelField(this);
-    m_editLabel1->setGeometry(units.Rect(7, 163, 51, 13));
+    place(m_editLabel1, T::EDIT_LABEL1);
     m_editLabel2 = CreateLabelField(this);
-    m_editLabel2->setGeometry(units.Rect(61, 163, 51, 13));
+    place(m_editLabel2, T::EDIT_LABEL2);
     m_editLabel3 = CreateLabelField(this);
-    m_editLabel3->setGeometry(units.Rect(118, 163, 51, 13));
+    place(m_editLabel3, T::EDIT_LABEL3);
 
-    // Between Play and Stop above and Save below, out of the tab order.
     m_progressRender = new QProgressBar(this);
-    m_progressRender->setGeometry(units.Rect(173, 122, 50, 8));
+    m_progressRender->setGeometry(units.Rect(T::PROGRESS_RENDER));
     m_progressRender->setRange(0, PROGRESS_STEPS);
     m_progressRender->setTextVisible(false);
     m_progressRender->hide();
@@ -284,20 +260,20 @@ void CEffectDlg::OnInitDialog(const std::array<CEffectInfo, EFFECT_COUNT>& catal
     m_comboEffect->resize(m_comboEffect->width(), nComboHeight);
     const int nRowHeight = std::max(1, m_comboEffect->view()->sizeHintForRow(0));
     const int nFrame = 2 * m_comboEffect->view()->frameWidth();
-    m_comboEffect->setMaxVisibleItems(std::max(1, (units.Y(154) - nComboHeight - nFrame) / nRowHeight));
+    m_comboEffect->setMaxVisibleItems(
+        std::max(1, (units.Y(EffectDlgTemplate::COMBO_EFFECT.rect.cy) - nComboHeight - nFrame) / nRowHeight));
 
     UpdateData(false);
 
-    // A slider's position counts the levels from the top.
     m_sliderParam1->SetRange(0, LEVEL_MAX);
-    m_sliderParam1->SetPos(LEVEL_MAX - START_LEVELS[0]);
+    m_sliderParam1->SetLevel(START_LEVELS[0]);
     m_sliderParam1->SetTicFreq(SLIDER_TICKS);
     m_sliderParam2->SetRange(0, LEVEL_MAX);
     m_sliderParam2->SetTicFreq(SLIDER_TICKS);
-    m_sliderParam2->SetPos(LEVEL_MAX - START_LEVELS[1]);
+    m_sliderParam2->SetLevel(START_LEVELS[1]);
     m_sliderParam3->SetRange(0, LEVEL_MAX);
     m_sliderParam3->SetTicFreq(SLIDER_TICKS);
-    m_sliderParam3->SetPos(LEVEL_MAX - START_LEVELS[2]);
+    m_sliderParam3->SetLevel(START_LEVELS[2]);
 
     CreateLiveControls();
     ApplyState(EDlgState::Start);
@@ -337,8 +313,7 @@ void CEffectDlg::UpdateData(bool bSaveAndValidate)
 
 void CEffectDlg::ApplyState(EDlgState state)
 {
-    const CStateControls& controls = *std::find_if(std::begin(STATE_CONTROLS), std::end(STATE_CONTROLS),
-                                                   [state](const CStateControls& row) { return row.state == state; });
+    const CStateControls& controls = StateControls(state);
     m_state = state;
     m_buttonPlay->setEnabled(controls.bPlay);
     m_buttonStop->setEnabled(controls.bStop);
@@ -457,8 +432,7 @@ std::optional<int32_t> CEffectDlg::Render(const QString& strDest)
     CEffect* pEffect = SelectedEffect();
     if (pEffect == nullptr)
         return std::nullopt;
-    SetLevels(*pEffect, LEVEL_MAX - m_sliderParam1->GetPos(), LEVEL_MAX - m_sliderParam2->GetPos(),
-              LEVEL_MAX - m_sliderParam3->GetPos());
+    SetLevels(*pEffect, m_sliderParam1->GetLevel(), m_sliderParam2->GetLevel(), m_sliderParam3->GetLevel());
 
     // Only "終了" works while the render runs: it cancels the render and
     // closes. The dialog comes back as it was.

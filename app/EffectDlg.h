@@ -9,6 +9,7 @@
 #include "app/PreviewFile.h"
 #include "app/WavePlayer.h"
 #include "catalogue/Catalogue.h"
+#include "catalogue/DialogStates.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -30,26 +31,6 @@ class CFileStrip;
 class CRenderTask;
 class CSliderCtrl;
 struct CLiveSettings;
-
-// What the user can do, as the dialog stands; each state enables its own
-// set of controls (the table in EffectDlg.cpp). "終了" is never disabled.
-enum class EDlgState {
-    // As the dialog starts, with no file chosen yet.
-    Start,
-    // The path has been emptied.
-    NoFile,
-    // A file is chosen and nothing plays.
-    Idle,
-    // A preview plays.
-    Playing,
-    // A preview plays, and another file has been dropped meanwhile: it can
-    // be saved, or played, which ends the preview first.
-    PlayingNewFile,
-    // A render runs beside the window.
-    Rendering,
-    // Live mode plays: the sliders, the list and BYPASS act on the sound.
-    LivePlaying,
-};
 
 class CEffectDlg : public QDialog {
     Q_OBJECT

@@ -20,73 +20,74 @@ inline constexpr CCliText CLI_TEXT_USAGE{
     "       kilnmoor-cli render --out-dir DIR [-j N] --effect ID [...] FILE...\n"
     "       kilnmoor-cli list\n"
     "       kilnmoor-cli --help | --version\n"};
-// --help: an introduction before the usage, the commands and options after
-// it, then the effects and their sliders, then the exit status.
+// --help: an introduction before the usage; the commands, the files and the
+// options after it, each command and option from its row in cli/Options.h;
+// then the effects and their sliders, then the exit status.
 inline constexpr CCliText CLI_TEXT_HELP_INTRO{"Kilnmoor のコマンドライン版: WAVファイルに効果をかけて保存します。\n\n", "kilnmoor-cli renders WAV files through Kilnmoor's effects.\n\n"};
-inline constexpr CCliText CLI_TEXT_HELP_OPTIONS{
-    "\n"
-    "コマンド:\n"
-    "  render   入力(非圧縮PCM、8ビットまたは16ビット)に効果をかけ、出力に保存します。\n"
-    "           失敗したときは出力先のファイルに触れません。\n"
-    "  list     効果の一覧(番号、ID、表示名、スライダー)を表示します。\n"
+inline constexpr CCliText CLI_TEXT_HELP_COMMANDS{"\nコマンド:\n", "\nCommands:\n"};
+inline constexpr CCliText CLI_TEXT_HELP_FILES{
     "\n"
     "ファイル:\n"
     "  -                入力なら標準入力、出力なら標準出力(端末は除きます)\n"
-    "  --               これより後の語はすべてファイル名です\n"
-    "\n"
-    "オプション:\n"
-    "  --effect 効果    効果のID、一覧の番号(0〜14)、または日本語か英語の表示名(IDと英語名の\n"
-    "                   大文字小文字は問いません)\n"
-    "                   --effect を重ねると順にかけます(一度の処理で)。--effect の後の\n"
-    "                   オプションはその効果のものです(最初の --effect の前のものは最初の効果へ)。\n"
-    "  --p1 レベル      左のスライダーの高さ 0〜100(既定 0)\n"
-    "  --p2 レベル      中央のスライダーの高さ 0〜100(既定 100)\n"
-    "  --p3 レベル      右のスライダーの高さ 0〜100(既定 100)\n"
-    "                   100 が一番上、0 が一番下です(既定はデスクトップ版の起動時と同じ)。\n"
-    "  --mix 割合       効果音の割合 0〜100(既定 100)。残りは効果と同じだけ遅らせた原音です。\n"
-    "  --out-dir フォルダ  各ファイルを同じ名前でフォルダに並行して保存します。\n"
-    "  -j 数            一括処理で同時に処理する数 1〜64(既定はコア数)\n"
-    "  --quiet          端末に進行状況を表示しません。\n"
-    "  -v               効果、スライダー、入力の形式と長さ、かかった時間を表示します。\n"
-    "  --version        バージョンを表示します。\n"
-    "\n"
-    "効果とスライダー:\n",
-    "\n"
-    "Commands:\n"
-    "  render   runs the source (uncompressed PCM, 8 or 16 bits) through the effects and\n"
-    "           saves the result. A failed render leaves the destination as it was.\n"
-    "  list     lists the effects: position, id, name, sliders.\n"
+    "  --               これより後の語はすべてファイル名です\n",
     "\n"
     "Files:\n"
     "  -            standard input as the source, standard output as the destination\n"
     "               (not a terminal)\n"
-    "  --           every word after it is a file name\n"
-    "\n"
-    "Options:\n"
-    "  --effect ID  the effect: its id, its position (0-14) or its name, Japanese or\n"
-    "               English, as list shows it (ids and English names in any case).\n"
-    "               Several --effect options make a chain, run in one pass; the options\n"
-    "               after an --effect belong to it (those before the first, to the first).\n"
-    "  --p1 N       height of the left slider, 0-100 (default 0)\n"
-    "  --p2 N       height of the middle slider, 0-100 (default 100)\n"
-    "  --p3 N       height of the right slider, 0-100 (default 100)\n"
-    "               100 is the top, 0 the bottom; the defaults are where the desktop\n"
-    "               program starts.\n"
-    "  --mix P      percent of the effect's sound, 0-100 (default 100); the rest is the\n"
-    "               source, delayed as the effect delays it\n"
-    "  --out-dir DIR  renders every FILE into DIR under its own name, in parallel\n"
-    "  -j N         renders at once in a batch, 1-64 (default: one per core)\n"
-    "  --quiet      no progress bar\n"
-    "  -v           tells the effects, sliders, source format, duration and time taken\n"
-    "  --version    prints the version\n"
-    "\n"
-    "Effects and sliders:\n"};
+    "  --           every word after it is a file name\n"};
+inline constexpr CCliText CLI_TEXT_HELP_OPTIONS{"\nオプション:\n", "\nOptions:\n"};
+inline constexpr CCliText CLI_TEXT_HELP_EFFECTS{"\n効果とスライダー:\n", "\nEffects and sliders:\n"};
 inline constexpr CCliText CLI_TEXT_HELP_EXIT_STATUS{
     "\n終了コード: 0 成功、1 処理の失敗(理由を標準エラー出力に表示)、2 使い方の誤り\n",
     "\nExit status: 0 success, 1 a render failed (the reason is on stderr), 2 a usage mistake\n"};
-// A slider without a label, in --help.
+
+// What the commands do, in --help; a line feed starts a further line.
+inline constexpr CCliText CLI_TEXT_HELP_RENDER{
+    "入力(非圧縮PCM、8ビットまたは16ビット)に効果をかけ、出力に保存します。\n"
+    "失敗したときは出力先のファイルに触れません。",
+    "runs the source (uncompressed PCM, 8 or 16 bits) through the effects and\n"
+    "saves the result. A failed render leaves the destination as it was."};
+inline constexpr CCliText CLI_TEXT_HELP_LIST{"効果の一覧(番号、ID、表示名、スライダー)を表示します。",
+                                             "lists the effects: position, id, name, sliders."};
+
+// What the options do, in --help; a line feed starts a further line. The
+// numbers come from the limits they are, as words every option's text is
+// given: %1 the last list position, %2 a slider's top level, %3 the level
+// the option's slider starts at, %4 that slider by its place, %5 the most
+// renders at once, %6 a full mix.
+inline constexpr CCliText CLI_TEXT_HELP_EFFECT{
+    "効果のID、一覧の番号(0〜%1)、または日本語か英語の表示名(IDと英語名の\n"
+    "大文字小文字は問いません)\n"
+    "--effect を重ねると順にかけます(一度の処理で)。--effect の後の\n"
+    "オプションはその効果のものです(最初の --effect の前のものは最初の効果へ)。",
+    "the effect: its id, its position (0-%1) or its name, Japanese or\n"
+    "English, as list shows it (ids and English names in any case).\n"
+    "Several --effect options make a chain, run in one pass; the options\n"
+    "after an --effect belong to it (those before the first, to the first)."};
+inline constexpr CCliText CLI_TEXT_HELP_LEVEL{"%4の高さ 0〜%2(既定 %3)", "height of the %4, 0-%2 (default %3)"};
+// After the last slider's option.
+inline constexpr CCliText CLI_TEXT_HELP_LEVELS{
+    "%2 が一番上、0 が一番下です(既定はデスクトップ版の起動時と同じ)。",
+    "%2 is the top, 0 the bottom; the defaults are where the desktop\n"
+    "program starts."};
+inline constexpr CCliText CLI_TEXT_HELP_MIX{
+    "効果音の割合 0〜%6(既定 %6)。残りは効果と同じだけ遅らせた原音です。",
+    "percent of the effect's sound, 0-%6 (default %6); the rest is the\n"
+    "source, delayed as the effect delays it"};
+inline constexpr CCliText CLI_TEXT_HELP_OUT_DIR{"各ファイルを同じ名前で既存のフォルダに並行して保存します。",
+                                                "renders every FILE into DIR, a folder that is there, under its\n"
+                                                "own name, in parallel"};
+inline constexpr CCliText CLI_TEXT_HELP_JOBS{"一括処理で同時に処理する数 1〜%5(既定はコア数)",
+                                             "renders at once in a batch, 1-%5 (default: one per core)"};
+inline constexpr CCliText CLI_TEXT_HELP_QUIET{"端末に進行状況を表示しません。", "no progress bar"};
+inline constexpr CCliText CLI_TEXT_HELP_VERBOSE{"効果、スライダー、入力の形式と長さ、かかった時間を表示します。",
+                                                "tells the effects, sliders, source format, duration and time taken"};
+inline constexpr CCliText CLI_TEXT_HELP_VERSION{"バージョンを表示します。", "prints the version"};
+
+// The sliders by their places: in an option's help, and in the Japanese
+// list of an effect's sliders for one the dialog leaves unlabelled.
 inline constexpr CCliText CLI_TEXT_SLIDER_PLACES[] = {
-    {"左のスライダー", "--p1"}, {"中央のスライダー", "--p2"}, {"右のスライダー", "--p3"}};
+    {"左のスライダー", "left slider"}, {"中央のスライダー", "middle slider"}, {"右のスライダー", "right slider"}};
 
 // Mistakes on the command line.
 inline constexpr CCliText CLI_TEXT_NO_COMMAND{"コマンドを指定してください。", "a command is needed: render, list or help."};
@@ -99,28 +100,55 @@ inline constexpr CCliText CLI_TEXT_UNKNOWN_EFFECT{"不明な効果です: '%1'(k
 inline constexpr CCliText CLI_TEXT_OUT_DIR_EMPTY{"--out-dir にフォルダを指定してください(空の値です)。",
                                                  "--out-dir needs a folder (its value is empty)."};
 inline constexpr CCliText CLI_TEXT_OUT_DIR_TWICE{"--out-dir が二度指定されています。", "--out-dir is given twice."};
-inline constexpr CCliText CLI_TEXT_JOBS_RANGE{"%1 は 1 から 64 の整数で指定してください: '%2'",
-                                              "%1 takes a whole number from 1 to 64: '%2'"};
-inline constexpr CCliText CLI_TEXT_LEVEL_RANGE{"%1 は 0 から 100 の整数で指定してください: '%2'",
-                                               "%1 takes a whole number from 0 to 100: '%2'"};
+// %1 the option, %2 its value, %3 the largest it takes.
+inline constexpr CCliText CLI_TEXT_JOBS_RANGE{"%1 は 1 から %3 の整数で指定してください: '%2'",
+                                              "%1 takes a whole number from 1 to %3: '%2'"};
+inline constexpr CCliText CLI_TEXT_LEVEL_RANGE{"%1 は 0 から %3 の整数で指定してください: '%2'",
+                                               "%1 takes a whole number from 0 to %3: '%2'"};
 inline constexpr CCliText CLI_TEXT_GIVEN_TWICE{"%1 が同じ効果に二度指定されています(--effect ごとに一度ずつ指定します)。",
                                                "%1 is given twice for one effect (each --effect takes its own)."};
 inline constexpr CCliText CLI_TEXT_NO_EFFECT{"--effect で効果を指定してください。", "choose an effect with --effect."};
 inline constexpr CCliText CLI_TEXT_TWO_FILES{
     "入力ファイルと出力ファイルを一つずつ指定してください(--out-dir では入力ファイルだけ)。",
     "give one source and one destination file (with --out-dir, the sources alone)."};
+// An empty file name is most likely a shell variable that is not set.
+inline constexpr CCliText CLI_TEXT_SOURCE_EMPTY{"入力ファイルの名前が空です。", "the source's name is empty."};
+inline constexpr CCliText CLI_TEXT_DEST_EMPTY{"出力ファイルの名前が空です。", "the destination's name is empty."};
+inline constexpr CCliText CLI_TEXT_SOURCE_NO_NAME{"'%1' にはファイル名がないため、--out-dir に保存する名前がありません。",
+                                                  "'%1' ends in no file name to write it under in --out-dir."};
 inline constexpr CCliText CLI_TEXT_OUT_DIR_NEEDS_SOURCES{"--out-dir には入力ファイルを一つ以上指定してください。",
                                                          "--out-dir needs one or more source files."};
 inline constexpr CCliText CLI_TEXT_BATCH_FROM_STDIN{"--out-dir では標準入力 (-) は使えません。",
                                                     "a batch cannot read standard input (-)."};
 inline constexpr CCliText CLI_TEXT_SAME_OUTPUT{"二つの入力ファイルが同じ出力ファイルになります: '%1'",
                                                "two sources would both be written to '%1'"};
+// Two outputs of a batch that one file would take, through a link or a hard
+// link: %1 and %2 the two outputs.
+inline constexpr CCliText CLI_TEXT_SAME_OUTPUT_FILE{
+    "二つの入力ファイルが同じ出力ファイルになります: %1 と %2 は同じファイルです",
+    "two sources would both be written to one file: %1 and %2 are the same file"};
 inline constexpr CCliText CLI_TEXT_STDIN_TERMINAL{
     "標準入力が端末です。入力ファイルを指定するか、パイプやリダイレクトで渡してください。",
     "standard input is a terminal: name the source file, or pipe or redirect the sound in."};
 inline constexpr CCliText CLI_TEXT_STDOUT_TERMINAL{
     "標準出力が端末です。出力ファイルを指定するか、パイプやリダイレクトで渡してください。",
     "standard output is a terminal: name the destination file, or pipe or redirect the sound out."};
+
+// A batch's folder that is not there, or not a folder: %1 the folder, %2
+// the system's reason. Nothing has been rendered.
+inline constexpr CCliText CLI_TEXT_OUT_DIR_UNUSABLE{"kilnmoor-cli: --out-dir %1: %2(何も処理していません)\n",
+                                                    "kilnmoor-cli: --out-dir %1: %2; nothing was rendered.\n"};
+
+// A batch on fewer threads than it asked for: %1 the renders at once it
+// goes on with, %2 those asked for, %3 the system's reason. Then renders that
+// ran out of memory side by side, rendered again one by one (%1 of them).
+inline constexpr CCliText CLI_TEXT_FEWER_THREADS{
+    "kilnmoor-cli: 警告: スレッドを %2 個のうち %1 個しか起動できませんでした(%3)。同時に %1 件ずつ処理を続けます。\n",
+    "kilnmoor-cli: warning: only %1 of the %2 threads asked for could be started (%3); the batch goes on with %1.\n"};
+inline constexpr CCliText CLI_TEXT_RENDERED_AGAIN_ALONE{
+    "kilnmoor-cli: 警告: 同時に処理してメモリが足りなくなった %1 件を、一つずつ処理し直します。\n",
+    "kilnmoor-cli: warning: memory ran short for %1 renders running side by side; they are rendered again one at "
+    "a time.\n"};
 
 // Warnings: a slider the effect does not read, and a header whose fields
 // disagree (%1 the file, %2 the field, %3 its value, %4 the value its

@@ -4,71 +4,10 @@
 #include "cli/CliTexts.h"
 
 #include <algorithm>
-#include <array>
 #include <filesystem>
-#include <initializer_list>
-#include <iterator>
 #include <string_view>
 
 namespace {
-
-// Columns a text takes on a terminal: two for full-width characters, one for
-// everything else, half-width katakana included.
-size_t DisplayWidth(const std::string& strText)
-{
-    size_t nWidth = 0;
-    for (size_t i = 0; i < strText.size();) {
-        const auto nLead = static_cast<unsigned char>(strText[i]);
-        char32_t nCode = nLead;
-        size_t nLength = 1;
-        if (nLead >= 0xF0)
-            nCode = nLead & 0x07u, nLength = 4;
-        else if (nLead >= 0xE0)
-            nCode = nLead & 0x0Fu, nLength = 3;
-        else if (nLead >= 0xC0)
-            nCode = nLead & 0x1Fu, nLength = 2;
-        for (size_t k = 1; k < nLength && i + k < strText.size(); ++k)
-            nCode = (nCode << 6) | (static_cast<unsigned char>(strText[i + k]) & 0x3Fu);
-        const bool bWide = (nCode >= 0x1100 && nCode <= 0x115F) || (nCode >= 0x2E80 && nCode <= 0xA4CF)
-            || (nCode >= 0xAC00 && nCode <= 0xD7A3) || (nCode >= 0xF900 && nCode <= 0xFAFF)
-            || (nCode >= 0xFE30 && nCode <= 0xFE4F) || (nCode >= 0xFF00 && nCode <= 0xFF60)
-            || (nCode >= 0xFFE0 && nCode <= 0xFFE6);
-        nWidth += bWide ? 2 : 1;
-        i += nLength;
-    }
-    return nWidth;
-}
-
-std::string PadTo(const std::string& strText, size_t nColumns)
-{
-    const size_t nWidth = DisplayWidth(strText);
-    return strText + std::string(nWidth < nColumns ? nColumns - nWidth : 1, ' ');
-}
-
-std::string SliderLabels(const CEffectInfo& info, ELanguage language)
-{
-    std::string strLabels;
-    for (const CSliderInfo& slider : info.aSliders) {
-        const std::string_view strLabel = language == ELanguage::Japanese ? slider.strLabel : slider.strEnglishLabel;
-        if (strLabel.empty())
-            continue;
-        strLabels += strLabels.empty() ? "" : " / ";
-        strLabels += strLabel;
-    }
-    return strLabels.empty() ? "-" : strLabels;
-}
-
-// What a slider does, headed by its label; a slider the dialog leaves
-// unlabelled is named by its place.
-std::string SliderHelp(const CSliderInfo& slider, size_t nSlider, ELanguage language)
-{
-    const CCliText& place = CLI_TEXT_SLIDER_PLACES[nSlider];
-    if (language == ELanguage::English)
-        return std::string(place.strEnglish) + (slider.strEnglishLabel.empty() ? "" : " ")
-            + std::string(slider.strEnglishLabel) + ": " + std::string(slider.strEnglishHelp);
-    const std::string strName(slider.strLabel.empty() ? place.strJapanese : slider.strLabel);
-    return strName + ": " + std::string(slider.strHelp);
-}
 
 // Whether two texts are equal but for the case of ASCII letters.
 bool EqualIgnoringCase(std::string_view strFirst, std::string_view strSecond)
@@ -79,27 +18,32 @@ bool EqualIgnoringCase(std::string_view strFirst, std::string_view strSecond)
                       [&](char a, char b) { return lower(a) == lower(b); });
 }
 
+// A whole number from 0 to nMax, written in at most three plain digits.
+std::optional<int> ParseWholeNumber(const std::string& strText, int nMax)
+{
+    if (strText.empty() || strText.size() > 3)
+        return std::nullopt;
+    int nNumber = 0;
+    for (char ch : strText) {
+        if (ch < '0' || ch > '9')
+            return std::nullopt;
+        nNumber = nNumber * 10 + (ch - '0');
+    }
+    if (nNumber > nMax)
+        return std::nullopt;
+    return nNumber;
+}
+
 // The words of a command line: options with their values, and the rest.
 struct CWord {
-    std::string strOption; // empty for a file name or command
+    const COptionInfo* pOption = nullptr; // nullptr for a file name or command
+    std::string strOption;                // the option as it was spelt
     std::string strValue;
 };
 
-bool TakesValue(const std::string& strOption)
-{
-    static constexpr const char* OPTIONS[] = {"--effect", "--p1", "--p2", "--p3", "--mix", "--out-dir", "-j", "--jobs"};
-    return std::find(std::begin(OPTIONS), std::end(OPTIONS), strOption) != std::end(OPTIONS);
-}
-
-bool IsFlag(const std::string& strOption)
-{
-    static constexpr const char* FLAGS[] = {"--help", "-h", "--version", "--quiet", "-q", "--verbose", "-v"};
-    return std::find(std::begin(FLAGS), std::end(FLAGS), strOption) != std::end(FLAGS);
-}
-
 // Splits the arguments into words. An option's value is the next argument
-// whatever it looks like, or follows "=" (or "-j" directly); after "--" every
-// argument is a name.
+// whatever it looks like, or follows "=" (or a short spelling directly);
+// after "--" every argument is a name.
 std::optional<std::vector<CWord>> SplitWords(const std::vector<std::string>& args, const CLocale& locale,
                                              std::string& strError)
 {
@@ -108,31 +52,35 @@ std::optional<std::vector<CWord>> SplitWords(const std::vector<std::string>& arg
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& strArg = args[i];
         if (bOptionsEnded || strArg.size() < 2 || strArg[0] != '-') {
-            words.push_back({{}, strArg});
+            words.push_back({nullptr, {}, strArg});
             continue;
         }
         if (strArg == "--") {
             bOptionsEnded = true;
             continue;
         }
-        if (IsFlag(strArg)) {
-            words.push_back({strArg, {}});
+        if (const COptionInfo* pFlag = FindOption(strArg); pFlag != nullptr && !pFlag->TakesValue()) {
+            words.push_back({pFlag, strArg, {}});
             continue;
         }
         const size_t nEquals = strArg.rfind("--", 0) == 0 ? strArg.find('=') : std::string::npos;
-        std::string strOption = strArg.substr(0, nEquals);
-        if (strOption.size() > 2 && strOption.rfind("-j", 0) == 0) {
-            words.push_back({"-j", strOption.substr(2)});
-            continue;
+        const std::string strOption = strArg.substr(0, nEquals);
+        if (strOption.size() > 2 && strOption[1] != '-') {
+            const std::string strShort = strOption.substr(0, 2);
+            if (const COptionInfo* pShort = FindOption(strShort); pShort != nullptr && pShort->TakesValue()) {
+                words.push_back({pShort, strShort, strOption.substr(2)});
+                continue;
+            }
         }
-        if (!TakesValue(strOption)) {
+        const COptionInfo* pOption = FindOption(strOption);
+        if (pOption == nullptr || !pOption->TakesValue()) {
             strError = locale.Say(CLI_TEXT_UNKNOWN_OPTION, {strArg});
             return std::nullopt;
         }
         if (nEquals != std::string::npos) {
-            words.push_back({strOption, strArg.substr(nEquals + 1)});
+            words.push_back({pOption, strOption, strArg.substr(nEquals + 1)});
         } else if (i + 1 < args.size()) {
-            words.push_back({strOption, args[++i]});
+            words.push_back({pOption, strOption, args[++i]});
         } else {
             strError = locale.Say(CLI_TEXT_NEEDS_VALUE, {strOption});
             return std::nullopt;
@@ -141,11 +89,28 @@ std::optional<std::vector<CWord>> SplitWords(const std::vector<std::string>& arg
     return words;
 }
 
-bool HasFlag(const std::vector<CWord>& words, std::initializer_list<const char*> names)
+bool HasOption(const std::vector<CWord>& words, EOptionSets sets)
 {
-    return std::any_of(words.begin(), words.end(), [&](const CWord& word) {
-        return std::any_of(names.begin(), names.end(), [&](const char* pszName) { return word.strOption == pszName; });
-    });
+    return std::any_of(words.begin(), words.end(),
+                       [&](const CWord& word) { return word.pOption != nullptr && word.pOption->sets == sets; });
+}
+
+// Sets a level or a mix of a stage, each given once.
+bool SetStageNumber(const CWord& word, int nMax, int32_t& nTarget, bool& bGiven, const CLocale& locale,
+                    std::string& strError)
+{
+    const std::optional<int> number = ParseWholeNumber(word.strValue, nMax);
+    if (!number) {
+        strError = locale.Say(CLI_TEXT_LEVEL_RANGE, {word.strOption, word.strValue, std::to_string(nMax)});
+        return false;
+    }
+    if (bGiven) {
+        strError = locale.Say(CLI_TEXT_GIVEN_TWICE, {word.strOption});
+        return false;
+    }
+    bGiven = true;
+    nTarget = *number;
+    return true;
 }
 
 // Reads the options of a render into request; every option before the
@@ -156,14 +121,15 @@ bool ReadRenderOptions(const std::vector<CWord>& words, const CLocale& locale, C
     const auto stage = [&]() -> CStageRequest& { return request.stages.empty() ? first : request.stages.back(); };
     for (size_t i = 1; i < words.size(); ++i) {
         const CWord& word = words[i];
-        const std::string& strOption = word.strOption;
-        if (strOption.empty()) {
+        if (word.pOption == nullptr) {
             request.files.push_back(word.strValue);
-        } else if (strOption == "--quiet" || strOption == "-q") {
-            request.bQuiet = true;
-        } else if (strOption == "--verbose" || strOption == "-v") {
-            request.bVerbose = true;
-        } else if (strOption == "--effect") {
+            continue;
+        }
+        switch (word.pOption->sets) {
+        case EOptionSets::Help:
+        case EOptionSets::Version:
+            break; // taken before the command
+        case EOptionSets::Effect: {
             const std::optional<size_t> position = FindEffect(word.strValue, locale);
             if (!position) {
                 strError = locale.Say(CLI_TEXT_UNKNOWN_EFFECT, {word.strValue});
@@ -175,34 +141,44 @@ bool ReadRenderOptions(const std::vector<CWord>& words, const CLocale& locale, C
                 request.stages.emplace_back();
             }
             request.stages.back().nEffect = *position;
-        } else if (strOption == "--out-dir") {
+            break;
+        }
+        case EOptionSets::Level: {
+            CStageRequest& target = stage();
+            const size_t nSlider = word.pOption->nSlider;
+            if (!SetStageNumber(word, LEVEL_MAX, target.aLevels[nSlider], target.abLevelGiven[nSlider], locale, strError))
+                return false;
+            break;
+        }
+        case EOptionSets::Mix: {
+            CStageRequest& target = stage();
+            if (!SetStageNumber(word, MIX_FULL, target.nMix, target.bMixGiven, locale, strError))
+                return false;
+            break;
+        }
+        case EOptionSets::OutDir:
             // An empty value is most likely a shell variable that is not set.
             if (word.strValue.empty() || request.outDir) {
                 strError = locale.Say(word.strValue.empty() ? CLI_TEXT_OUT_DIR_EMPTY : CLI_TEXT_OUT_DIR_TWICE);
                 return false;
             }
             request.outDir = word.strValue;
-        } else if (strOption == "-j" || strOption == "--jobs") {
-            const std::optional<int> jobs = ParseLevel(word.strValue);
-            if (!jobs || *jobs < 1 || *jobs > static_cast<int>(MAX_JOBS)) {
-                strError = locale.Say(CLI_TEXT_JOBS_RANGE, {strOption, word.strValue});
+            break;
+        case EOptionSets::Jobs: {
+            const std::optional<int> jobs = ParseWholeNumber(word.strValue, static_cast<int>(MAX_JOBS));
+            if (!jobs || *jobs < 1) {
+                strError = locale.Say(CLI_TEXT_JOBS_RANGE, {word.strOption, word.strValue, std::to_string(MAX_JOBS)});
                 return false;
             }
             request.nJobs = static_cast<unsigned>(*jobs);
-        } else {
-            const std::optional<int> level = ParseLevel(word.strValue);
-            if (!level) {
-                strError = locale.Say(CLI_TEXT_LEVEL_RANGE, {strOption, word.strValue});
-                return false;
-            }
-            CStageRequest& target = stage();
-            bool* pGiven = strOption == "--mix" ? &target.bMixGiven : &target.abLevelGiven[strOption[3] - '1'];
-            if (*pGiven) {
-                strError = locale.Say(CLI_TEXT_GIVEN_TWICE, {strOption});
-                return false;
-            }
-            *pGiven = true;
-            (strOption == "--mix" ? target.nMix : target.aLevels[strOption[3] - '1']) = *level;
+            break;
+        }
+        case EOptionSets::Quiet:
+            request.bQuiet = true;
+            break;
+        case EOptionSets::Verbose:
+            request.bVerbose = true;
+            break;
         }
     }
     return true;
@@ -216,10 +192,15 @@ bool CheckRender(const CRequest& request, const CLocale& locale, std::string& st
         return false;
     }
     if (!request.outDir) {
-        if (request.files.size() == 2)
-            return true;
-        strError = locale.Say(CLI_TEXT_TWO_FILES);
-        return false;
+        if (request.files.size() != 2) {
+            strError = locale.Say(CLI_TEXT_TWO_FILES);
+            return false;
+        }
+        if (request.files[0].empty() || request.files[1].empty()) {
+            strError = locale.Say(request.files[0].empty() ? CLI_TEXT_SOURCE_EMPTY : CLI_TEXT_DEST_EMPTY);
+            return false;
+        }
+        return true;
     }
     if (request.files.empty()) {
         strError = locale.Say(CLI_TEXT_OUT_DIR_NEEDS_SOURCES);
@@ -231,7 +212,17 @@ bool CheckRender(const CRequest& request, const CLocale& locale, std::string& st
             strError = locale.Say(CLI_TEXT_BATCH_FROM_STDIN);
             return false;
         }
+        if (strFile.empty()) {
+            strError = locale.Say(CLI_TEXT_SOURCE_EMPTY);
+            return false;
+        }
+        // A source that ends in "/", "." or ".." names a folder, and leaves
+        // its output no name.
         const std::string strName = std::filesystem::path(strFile).filename().string();
+        if (strName.empty() || strName == "." || strName == "..") {
+            strError = locale.Say(CLI_TEXT_SOURCE_NO_NAME, {strFile});
+            return false;
+        }
         if (std::find(names.begin(), names.end(), strName) != names.end()) {
             strError = locale.Say(CLI_TEXT_SAME_OUTPUT, {(std::filesystem::path(*request.outDir) / strName).string()});
             return false;
@@ -241,23 +232,14 @@ bool CheckRender(const CRequest& request, const CLocale& locale, std::string& st
     return true;
 }
 
-} // namespace
-
-std::optional<int> ParseLevel(const std::string& strText)
+const CCommandInfo* FindCommand(std::string_view strName)
 {
-    if (strText.empty() || strText.size() > 3)
-        return std::nullopt;
-    int nLevel = 0;
-    for (char ch : strText) {
-        if (ch < '0' || ch > '9')
-            return std::nullopt;
-        nLevel = nLevel * 10 + (ch - '0');
-    }
-    if (nLevel > 100)
-        return std::nullopt;
-    return nLevel;
+    const auto found = std::find_if(std::begin(COMMANDS), std::end(COMMANDS),
+                                    [&](const CCommandInfo& command) { return command.strName == strName; });
+    return found == std::end(COMMANDS) ? nullptr : found;
 }
 
+} // namespace
 
 std::optional<size_t> FindEffect(const std::string& strName, const CLocale& locale)
 {
@@ -282,92 +264,39 @@ std::optional<CRequest> ParseCommandLine(const std::vector<std::string>& args, c
     if (!words)
         return std::nullopt;
     CRequest request;
-    if (HasFlag(*words, {"--help", "-h"}))
+    if (HasOption(*words, EOptionSets::Help))
         return request;
-    if (HasFlag(*words, {"--version"})) {
+    if (HasOption(*words, EOptionSets::Version)) {
         request.command = ECommand::Version;
         return request;
     }
-    if (words->empty() || !words->front().strOption.empty()) {
+    if (words->empty() || words->front().pOption != nullptr) {
         strError = locale.Say(CLI_TEXT_NO_COMMAND);
         return std::nullopt;
     }
     const std::string& strCommand = words->front().strValue;
-    if (strCommand == "help")
-        return request;
-    if (strCommand == "list") {
-        if (words->size() > 1) {
-            const CWord& extra = (*words)[1];
-            strError = locale.Say(CLI_TEXT_LIST_TAKES_NO_ARGUMENTS,
-                                  {extra.strOption.empty() ? extra.strValue : extra.strOption});
-            return std::nullopt;
-        }
-        request.command = ECommand::List;
-        return request;
-    }
-    if (strCommand != "render") {
+    const CCommandInfo* pCommand = FindCommand(strCommand);
+    if (pCommand == nullptr) {
         strError = locale.Say(CLI_TEXT_UNKNOWN_COMMAND, {strCommand});
         return std::nullopt;
     }
-    request.command = ECommand::Render;
-    if (!ReadRenderOptions(*words, locale, request, strError) || !CheckRender(request, locale, strError))
-        return std::nullopt;
-    return request;
-}
-
-namespace {
-
-// In UTF-8: the caller encodes the whole text.
-std::string Help(ELanguage language)
-{
-    const bool bEnglish = language == ELanguage::English;
-    const CLocale utf8{language, {}};
-    std::string strHelp = utf8.Say(CLI_TEXT_HELP_INTRO) + utf8.Say(CLI_TEXT_USAGE) + utf8.Say(CLI_TEXT_HELP_OPTIONS);
-    const auto& catalogue = EffectCatalogue();
-    for (size_t nPosition = 0; nPosition < catalogue.size(); ++nPosition) {
-        const CEffectInfo& info = catalogue[nPosition];
-        strHelp += "  " + PadTo(info.pszId, 12) + std::string(bEnglish ? info.strEnglishName : info.strName) + "\n";
-        for (size_t nSlider = 0; nSlider < info.aSliders.size(); ++nSlider) {
-            const CSliderInfo& slider = info.aSliders[nSlider];
-            if (!(bEnglish ? slider.strEnglishHelp : slider.strHelp).empty())
-                strHelp += std::string(14, ' ') + SliderHelp(slider, nSlider, language) + "\n";
+    request.command = pCommand->command;
+    switch (request.command) {
+    case ECommand::Help:
+    case ECommand::Version:
+        return request;
+    case ECommand::List:
+        if (words->size() > 1) {
+            const CWord& extra = (*words)[1];
+            strError = locale.Say(CLI_TEXT_LIST_TAKES_NO_ARGUMENTS,
+                                  {extra.pOption == nullptr ? extra.strValue : extra.strOption});
+            return std::nullopt;
         }
+        return request;
+    case ECommand::Render:
+        if (!ReadRenderOptions(*words, locale, request, strError) || !CheckRender(request, locale, strError))
+            return std::nullopt;
+        return request;
     }
-    strHelp += utf8.Say(CLI_TEXT_HELP_EXIT_STATUS);
-    return strHelp;
-}
-
-std::string List(ELanguage language)
-{
-    std::string strList;
-    const auto& catalogue = EffectCatalogue();
-    for (size_t nPosition = 0; nPosition < catalogue.size(); ++nPosition) {
-        const CEffectInfo& info = catalogue[nPosition];
-        const std::string strName(language == ELanguage::Japanese ? info.strName : info.strEnglishName);
-        strList += PadTo(std::to_string(nPosition), 4) + PadTo(info.pszId, 12) + PadTo(strName, 20)
-            + SliderLabels(info, language) + "\n";
-    }
-    return strList;
-}
-
-} // namespace
-
-std::string UsageText(const CLocale& locale)
-{
-    return locale.Say(CLI_TEXT_USAGE);
-}
-
-std::string HelpText(const CLocale& locale)
-{
-    return locale.Encode(Help(locale.language));
-}
-
-std::string ListText(const CLocale& locale)
-{
-    return locale.Encode(List(locale.language));
-}
-
-std::string VersionText()
-{
-    return "kilnmoor-cli " KILNMOOR_VERSION "\n";
+    return request;
 }

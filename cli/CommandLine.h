@@ -1,9 +1,11 @@
 #pragma once
 
-// The command line of kilnmoor-cli, read into a request without side effects.
+// The command line of kilnmoor-cli, read into a request without side effects,
+// word by word as the rows of Options.h say.
 
 #include "catalogue/Catalogue.h"
 #include "cli/Locale.h"
+#include "cli/Options.h"
 
 #include <array>
 #include <cstddef>
@@ -11,15 +13,19 @@
 #include <string>
 #include <vector>
 
-enum class ECommand { Help, Version, List, Render };
+// A mix is the percent of a stage's sound that is its effect's; at full mix
+// the stage is its effect alone.
+constexpr int MIX_FULL = 100;
 
 // One --effect with the options that belong to it.
 struct CStageRequest {
     size_t nEffect = 0;                          // list position
     std::array<int32_t, SLIDER_COUNT> aLevels = START_LEVELS; // slider heights, LEVEL_MAX at the top
     bool abLevelGiven[SLIDER_COUNT] = {};                      // set on the command line
-    int nMix = 100;                              // percent of the effect's output
+    int nMix = MIX_FULL;
     bool bMixGiven = false;
+
+    bool operator==(const CStageRequest&) const = default;
 };
 
 // The most renders a batch runs at once.
@@ -33,6 +39,8 @@ struct CRequest {
     unsigned nJobs = 0; // renders at once; 0 for one per core
     bool bQuiet = false;
     bool bVerbose = false;
+
+    bool operator==(const CRequest&) const = default;
 };
 
 // The request, or nullopt with the reason in strError, in the locale's
@@ -41,16 +49,7 @@ struct CRequest {
 std::optional<CRequest> ParseCommandLine(const std::vector<std::string>& args, const CLocale& locale,
                                          std::string& strError);
 
-// A slider height or a mix: an integer 0 to 100, written in plain digits.
-std::optional<int> ParseLevel(const std::string& strText);
-
 // The list position of an effect given by id, position or displayed name,
 // Japanese or English, as list shows it in any locale; ids and English names
 // in any case.
 std::optional<size_t> FindEffect(const std::string& strName, const CLocale& locale);
-
-// In the locale's language and character set.
-std::string UsageText(const CLocale& locale);
-std::string HelpText(const CLocale& locale);
-std::string ListText(const CLocale& locale);
-std::string VersionText();

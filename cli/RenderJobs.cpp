@@ -2,7 +2,9 @@
 
 #include "catalogue/Catalogue.h"
 #include "cli/CliTexts.h"
-#include "cli/Messages.h"
+#include "cli/Console.h"
+#include "cli/HelpText.h"
+#include "cli/JobReport.h"
 #include "cli/ShellWord.h"
 #include "engine/EffectChain.h"
 #include "engine/FileRender.h"
@@ -13,208 +15,24 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
-#include <mutex>
+#include <new>
 #include <optional>
 #include <sched.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace {
-
-constexpr int EXIT_USAGE = 2;
-constexpr const char* SLIDER_OPTIONS[] = {"--p1", "--p2", "--p3"};
-
-// A source that keeps its first bytes, to tell what a file that is not a WAV
-// file we read really is.
-class CSniffingSource final : public IByteSource {
-public:
-    static constexpr size_t HEAD_BYTES = 4096;
-
-    explicit CSniffingSource(IByteSource& source) : m_source(source) {}
-
-    size_t Read(uint8_t* pData, size_t nSize) override
-    {
-        const size_t nRead = m_source.Read(pData, nSize);
-        const size_t nKept = m_bGap ? 0 : std::min(nRead, HEAD_BYTES - m_head.size());
-        m_head.insert(m_head.end(), pData, pData + nKept);
-        return nRead;
-    }
-    bool Seek(uint64_t nSize) override
-    {
-        // What follows a skipped stretch does not belong to the head.
-        m_bGap = true;
-        return m_source.Seek(nSize);
-    }
-    void Close() override { m_source.Close(); }
-    bool IsStream() const override { return m_source.IsStream(); }
-    std::optional<uint64_t> Length() const override { return m_source.Length(); }
-    std::string Name() const override { return m_source.Name(); }
-    int LastError() const override { return m_source.LastError(); }
-
-    const std::vector<uint8_t>& Head() const { return m_head; }
-
-private:
-    IByteSource& m_source;
-    std::vector<uint8_t> m_head;
-    bool m_bGap = false;
-};
-
-// One bar on the terminal for every render of the request, drawn once they
-// have run long enough to need one. Every report comes under its lock, and
-// the lines the renders print take the same lock.
-class CConsole {
-public:
-    CConsole(size_t nJobs, bool bShowProgress) : m_afDone(nJobs, 0.0), m_bShowProgress(bShowProgress) {}
-
-    void Progress(size_t nJob, uint64_t nDone, uint64_t nTotal)
-    {
-        if (!m_bShowProgress)
-            return;
-        const std::lock_guard lock(m_mutex);
-        m_afDone[nJob] = nTotal == 0 ? 0.0 : static_cast<double>(nDone) / static_cast<double>(nTotal);
-        m_nStreamBytes = nTotal == 0 ? nDone : m_nStreamBytes;
-        Draw();
-    }
-
-    // Prints on stderr and on stdout, the bar cleared first.
-    void Print(const std::string& strErr, const std::string& strOut, size_t nFinishedJob = SIZE_MAX)
-    {
-        const std::lock_guard lock(m_mutex);
-        Clear();
-        if (nFinishedJob != SIZE_MAX)
-            m_afDone[nFinishedJob] = 1.0;
-        std::fputs(strErr.c_str(), stderr);
-        std::fflush(stderr);
-        std::fputs(strOut.c_str(), stdout);
-        std::fflush(stdout);
-    }
-
-    void Clear()
-    {
-        if (m_bShown)
-            std::fprintf(stderr, "\r\033[K");
-        m_bShown = false;
-    }
-
-private:
-    void Draw()
-    {
-        using namespace std::chrono;
-        if (!m_bShown && steady_clock::now() - m_start < milliseconds(300))
-            return;
-        double fDone = 0.0;
-        for (double fJob : m_afDone)
-            fDone += fJob;
-        const int nPercent = static_cast<int>(fDone * 100.0 / static_cast<double>(m_afDone.size()));
-        // A stream of unknown length shows how much has gone through.
-        const bool bStream = m_afDone.size() == 1 && m_nStreamBytes != 0;
-        const int nShown = bStream ? -1 - static_cast<int>(m_nStreamBytes >> 20) : nPercent;
-        if (m_bShown && nShown == m_nShown)
-            return;
-        m_bShown = true;
-        m_nShown = nShown;
-        constexpr int WIDTH = 40;
-        if (bStream) {
-            std::fprintf(stderr, "\r%llu MB", static_cast<unsigned long long>(m_nStreamBytes >> 20));
-        } else {
-            const int nFilled = nPercent * WIDTH / 100;
-            std::fprintf(stderr, "\r[%s%s] %3d%%", std::string(static_cast<size_t>(nFilled), '#').c_str(),
-                         std::string(static_cast<size_t>(WIDTH - nFilled), ' ').c_str(), nPercent);
-        }
-        std::fflush(stderr);
-    }
-
-    std::mutex m_mutex;
-    std::vector<double> m_afDone; // each render's share done
-    uint64_t m_nStreamBytes = 0;
-    bool m_bShowProgress;
-    bool m_bShown = false;
-    int m_nShown = 0;
-    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
-};
-
-// Collects a render's messages as the lines the user reads: the fixed text
-// headed by its id, in English a line that says the same, and the file and
-// the reason.
-class CJobObserver final : public IRenderObserver {
-public:
-    CJobObserver(const CLocale& locale, CConsole& console, size_t nJob)
-        : m_locale(locale), m_console(console), m_nJob(nJob)
-    {
-    }
-
-    void OnMessage(uint32_t nId, const std::string& strText, const std::string& strDetail) override
-    {
-        m_strLines += (m_nId != 0 ? "" : "error " + std::to_string(nId) + ": ") + m_locale.Encode(strText) + "\n";
-        m_nId = m_nId != 0 ? m_nId : nId;
-        const char* pszName = MmioErrorName(nId);
-        if (!m_locale.IsJapanese() && (pszName == nullptr || strText != pszName))
-            m_strLines += ErrorText(nId, ELanguage::English) + "\n";
-        if (!strDetail.empty())
-            m_strLines += strDetail + "\n";
-    }
-
-    bool OnProgress(uint64_t nDone, uint64_t nTotal) override
-    {
-        m_console.Progress(m_nJob, nDone, nTotal);
-        return true;
-    }
-
-    std::string NameOf(const std::string& strPath) const override { return DisplayName(strPath); }
-
-    void Add(const std::string& strLine) { m_strLines += strLine + "\n"; }
-    const std::string& Lines() const { return m_strLines; }
-    // The id of the failure told, or 0.
-    uint32_t FailureId() const { return m_nId; }
-
-private:
-    const CLocale& m_locale;
-    CConsole& m_console;
-    size_t m_nJob;
-    uint32_t m_nId = 0;
-    std::string m_strLines;
-};
-
-// What the command line adds to a file render: it reads along with the
-// source to name a format it does not read, and keeps what -v and the
-// header warning tell.
-class CJobHook final : public IFileRenderHook {
-public:
-    IByteSource& Source(IByteSource& source) override { return m_sniffing.emplace(source); }
-
-    void Ended(int32_t nResult, const CWaveReader& reader, const CWaveWriter& writer) override
-    {
-        m_nResult = nResult;
-        m_format = reader.Format();
-        m_nDataBytes = writer.DataBytes();
-    }
-
-    // Lines that follow the render's own messages.
-    std::string Lines(const std::string& strSource, const std::string& strSourceName, const CLocale& locale) const
-    {
-        if (!m_sniffing)
-            return {};
-        if (m_nResult == static_cast<int32_t>(ERROR_NOT_WAVE) || m_nResult == static_cast<int32_t>(ERROR_BAD_FORMAT_CHUNK)
-            || m_nResult == static_cast<int32_t>(ERROR_UNSUPPORTED_FORMAT)) {
-            const std::string strHint = FormatHint(m_sniffing->Head(), strSource, locale);
-            return strHint.empty() ? strHint : strHint + "\n";
-        }
-        return m_nResult == 0 ? HeaderWarning(m_format, strSourceName, locale) : std::string();
-    }
-
-    const CFormatBlock& Format() const { return m_format; }
-    uint64_t DataBytes() const { return m_nDataBytes; }
-
-private:
-    std::optional<CSniffingSource> m_sniffing;
-    int32_t m_nResult = 0;
-    CFormatBlock m_format;
-    uint64_t m_nDataBytes = 0;
-};
 
 void SetLevels(CEffect& effect, const CStageRequest& stage)
 {
@@ -226,7 +44,7 @@ void SetLevels(CEffect& effect, const CStageRequest& stage)
 std::unique_ptr<CEffect> MakeEffect(const CRequest& request)
 {
     const auto& catalogue = EffectCatalogue();
-    if (request.stages.size() == 1 && request.stages[0].nMix == 100) {
+    if (request.stages.size() == 1 && request.stages[0].nMix == MIX_FULL) {
         std::unique_ptr<CEffect> pEffect(catalogue[request.stages[0].nEffect].pfnCreate());
         SetLevels(*pEffect, request.stages[0]);
         return pEffect;
@@ -246,63 +64,17 @@ struct CJob {
     std::string strDest;
 };
 
-std::string Fixed(double dValue, int nDigits)
+// The jobs of a request: its two files, or each source of a batch into the
+// folder under its own name.
+std::vector<CJob> JobsOf(const CRequest& request)
 {
-    char szText[32];
-    std::snprintf(szText, sizeof szText, "%.*f", nDigits, dValue);
-    return szText;
-}
-
-// The -v lines of a render that succeeded.
-std::string VerboseLines(const CRequest& request, const CJob& job, const CJobHook& hook, double dSeconds,
-                         const CLocale& locale)
-{
-    const auto& catalogue = EffectCatalogue();
-    std::string strLines = DisplayName(job.strSource) + " -> " + DisplayName(job.strDest) + "\n";
-    for (size_t nStage = 0; nStage < request.stages.size(); ++nStage) {
-        const CStageRequest& stage = request.stages[nStage];
-        const CEffectInfo& info = catalogue[stage.nEffect];
-        strLines += locale.Say(CLI_TEXT_VERBOSE_EFFECT, {std::to_string(nStage + 1), info.pszId,
-                                                         locale.Encode(locale.IsJapanese() ? info.strName
-                                                                                           : info.strEnglishName)});
-        for (size_t nSlider = 0; nSlider < SLIDER_COUNT; ++nSlider) {
-            const CSliderInfo& slider = info.aSliders[nSlider];
-            const double dParam = ParamOfLevel(stage.aLevels[nSlider]);
-            strLines += "    " + std::string(SLIDER_OPTIONS[nSlider]) + " " + std::to_string(stage.aLevels[nSlider])
-                + " -> " + Fixed(dParam, 2);
-            const std::string_view strLabel = locale.IsJapanese() ? slider.strLabel : slider.strEnglishLabel;
-            if (!slider.bRead)
-                strLines += locale.Say(CLI_TEXT_VERBOSE_NOT_READ);
-            else if (!strLabel.empty())
-                strLines += " (" + locale.Encode(strLabel) + ")";
-            strLines += "\n";
-        }
-        strLines += "    --mix " + std::to_string(stage.nMix) + "\n";
-    }
-    const CFormatBlock& format = hook.Format();
-    const uint32_t nBytesPerFrame = std::max<uint32_t>(1, format.Channels() * (format.BitsPerSample() / 8u));
-    const double dDuration = format.SamplesPerSec() == 0 ? 0.0
-        : static_cast<double>(hook.DataBytes() / nBytesPerFrame) / format.SamplesPerSec();
-    strLines += locale.Say(format.Channels() == 1 ? CLI_TEXT_VERBOSE_SOURCE_MONO : CLI_TEXT_VERBOSE_SOURCE,
-                           {std::to_string(format.BitsPerSample()), std::to_string(format.Channels()),
-                            std::to_string(format.SamplesPerSec()), Fixed(dDuration, 3)});
-    strLines += locale.Say(CLI_TEXT_VERBOSE_TIME, {Fixed(dSeconds, 3)});
-    return strLines;
-}
-
-// Warns of every slider given for an effect that does not read it.
-std::string SliderWarnings(const CRequest& request, const CLocale& locale)
-{
-    std::string strWarnings;
-    for (const CStageRequest& stage : request.stages) {
-        const CEffectInfo& info = EffectCatalogue()[stage.nEffect];
-        for (size_t nSlider = 0; nSlider < SLIDER_COUNT; ++nSlider) {
-            if (!stage.abLevelGiven[nSlider] || info.aSliders[nSlider].bRead)
-                continue;
-            strWarnings += locale.Say(CLI_TEXT_SLIDER_NOT_READ, {info.pszId, SLIDER_OPTIONS[nSlider]});
-        }
-    }
-    return strWarnings;
+    if (!request.outDir)
+        return {{request.files[0], request.files[1]}};
+    std::vector<CJob> jobs;
+    for (const std::string& strSource : request.files)
+        jobs.push_back(
+            {strSource, (std::filesystem::path(*request.outDir) / std::filesystem::path(strSource).filename()).string()});
+    return jobs;
 }
 
 unsigned CoreCount()
@@ -346,76 +118,249 @@ std::vector<std::optional<size_t>> OutputsThatAreSources(const std::vector<CJob>
     return matches;
 }
 
+// The folder of a batch, checked once before any render: why nothing can be
+// rendered into it, or empty. A folder the user may not write is no such
+// reason: the files in it that the user may write are still copied over.
+std::string OutDirRefusal(const std::string& strFolder, const CLocale& locale)
+{
+    struct stat status {};
+    const int nError = stat(strFolder.c_str(), &status) != 0 ? errno : S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
+    if (nError == 0)
+        return {};
+    return locale.Say(CLI_TEXT_OUT_DIR_UNUSABLE, {DisplayName(strFolder), std::strerror(nError)});
+}
+
+// The first two jobs of a batch, in order, whose outputs one file would
+// take, through a link or a hard link: the second render would replace the
+// first, and both would say "ok".
+std::optional<std::pair<size_t, size_t>> OutputsThatAreOne(const std::vector<CJob>& jobs)
+{
+    std::map<COutputId, size_t> outputs;
+    for (size_t nJob = 0; nJob < jobs.size(); ++nJob) {
+        std::optional<COutputId> output = OutputIdOf(jobs[nJob].strDest);
+        if (!output)
+            continue;
+        const auto [found, bFirst] = outputs.try_emplace(std::move(*output), nJob);
+        if (!bFirst)
+            return std::pair(found->second, nJob);
+    }
+    return std::nullopt;
+}
+
+// Address space held back while the helper threads start. Each takes 8 MB
+// for its stack; under a limit on the address space (ulimit -v) the last
+// one that fits would leave the renders none. Released once the helpers have
+// started, or once one could not, it is the room the renders have left.
+class CAddressSpaceReserve {
+public:
+    static constexpr size_t BYTES = 16 << 20; // a render takes a few MB at most
+
+    CAddressSpaceReserve() : m_pReserve(mmap(nullptr, BYTES, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0)) {}
+    ~CAddressSpaceReserve()
+    {
+        if (IsHeld())
+            munmap(m_pReserve, BYTES);
+    }
+    CAddressSpaceReserve(const CAddressSpaceReserve&) = delete;
+    CAddressSpaceReserve& operator=(const CAddressSpaceReserve&) = delete;
+
+    // Where not even this much is left, no thread beside the calling one fits.
+    bool IsHeld() const { return m_pReserve != MAP_FAILED; }
+
+private:
+    void* m_pReserve;
+};
+
+// The jobs of a request as they run: on the calling thread and on the
+// helpers that could be started, each render printing what it tells as it
+// ends.
+class CRenderRun {
+public:
+    // Makes all the renders share before any starts: an allocation that fails
+    // here has rendered nothing.
+    CRenderRun(const CRequest& request, const CLocale& locale, std::vector<CJob> jobs);
+
+    // Renders every job and returns the exit status.
+    int Run();
+
+private:
+    // Renders job nJob and prints what it tells. Where bMayWait lets it, a
+    // render that runs out of memory beside others prints nothing and
+    // returns false: alone, later, it may well find enough.
+    bool RenderJob(size_t nJob, bool bMayWait);
+    // Renders the jobs no thread has taken yet.
+    void Work();
+    // Starts up to nHelpers threads that Work beside the calling one; the
+    // system's reason for starting fewer, or 0.
+    int StartHelpers(unsigned nHelpers, std::vector<std::thread>& helpers);
+
+    const CRequest& m_request;
+    const CLocale& m_locale;
+    const bool m_bBatch;
+    const std::vector<CJob> m_jobs;
+    const std::vector<std::optional<size_t>> m_sourceOutputs; // OutputsThatAreSources
+    CConsole m_console;
+    const std::string m_strWarnings; // before any render
+
+    // What a job prints when its own report finds no memory, made before any
+    // render so that printing it needs none: the lines of error 1006, and each
+    // job's result lines.
+    const std::string m_strNothing;
+    std::string m_strOutOfMemory;
+    std::vector<std::string> m_completeLines;
+    std::vector<std::string> m_failedLines;
+
+    bool m_bSideBySide = false;     // more than one thread renders
+    std::vector<size_t> m_waiting;  // jobs that ran out of memory beside others, m_nWaiting of them
+    std::atomic<size_t> m_nWaiting{0};
+    std::atomic<size_t> m_nNext{0}; // the first job no thread has taken
+    std::atomic<bool> m_bAnyFailed{false};
+};
+
+CRenderRun::CRenderRun(const CRequest& request, const CLocale& locale, std::vector<CJob> jobs)
+    : m_request(request), m_locale(locale), m_bBatch(request.outDir.has_value()), m_jobs(std::move(jobs)),
+      m_sourceOutputs(OutputsThatAreSources(m_jobs)), m_console(m_jobs.size(), !request.bQuiet && isatty(STDERR_FILENO)),
+      m_strWarnings(SliderWarnings(request, locale)), m_waiting(m_jobs.size())
+{
+    CJobObserver outOfMemory(locale, m_console, 0);
+    ReportError(outOfMemory, ERROR_OUT_OF_MEMORY);
+    m_strOutOfMemory = outOfMemory.Lines();
+    for (const CJob& job : m_jobs) {
+        m_completeLines.push_back(m_bBatch ? ResultLine(0, 0, job.strSource, job.strDest) : std::string());
+        m_failedLines.push_back(m_bBatch ? ResultLine(1, ERROR_OUT_OF_MEMORY, job.strSource, job.strDest) : std::string());
+    }
+}
+
+bool CRenderRun::RenderJob(size_t nJob, bool bMayWait)
+{
+    const CJob& job = m_jobs[nJob];
+    int32_t nResult = static_cast<int32_t>(ERROR_OUT_OF_MEMORY);
+    try {
+        CJobObserver observer(m_locale, m_console, nJob);
+        CJobHook hook;
+        const auto start = std::chrono::steady_clock::now();
+        if (const std::optional<size_t> nSource = m_sourceOutputs[nJob]) {
+            nResult = static_cast<int32_t>(
+                ReportError(observer, ERROR_SAME_FILE,
+                            SameFileDetail(DisplayName(job.strDest), DisplayName(m_jobs[*nSource].strSource))));
+        } else {
+            const std::unique_ptr<CEffect> pEffect = MakeEffect(m_request);
+            nResult = RenderFile(*pEffect, job.strSource, job.strDest, observer, {!m_bBatch, &hook});
+        }
+        if (bMayWait && nResult == static_cast<int32_t>(ERROR_OUT_OF_MEMORY))
+            return false;
+        const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const std::string strSourceName = m_bBatch || job.strSource != "-" ? DisplayName(job.strSource) : "stdin";
+        std::string strErr = observer.Lines() + hook.Lines(job.strSource, strSourceName, m_locale);
+        if (nResult == 0 && m_request.bVerbose)
+            strErr += VerboseLines(m_request, job.strSource, job.strDest, hook, dSeconds, m_locale);
+        const std::string strOut
+            = m_bBatch ? ResultLine(nResult, observer.FailureId(), job.strSource, job.strDest) : std::string();
+        m_console.Print(strErr, strOut, nJob);
+    } catch (...) {
+        // Out of memory before the render ended, or in what it tells after.
+        if (bMayWait && nResult != 0)
+            return false;
+        m_console.Print(nResult == 0 ? m_strNothing : m_strOutOfMemory,
+                        nResult == 0 ? m_completeLines[nJob] : m_failedLines[nJob], nJob);
+    }
+    if (nResult != 0)
+        m_bAnyFailed = true;
+    return true;
+}
+
+void CRenderRun::Work()
+{
+    for (size_t nJob = m_nNext++; nJob < m_jobs.size(); nJob = m_nNext++) {
+        if (!RenderJob(nJob, m_bSideBySide))
+            m_waiting[m_nWaiting++] = nJob;
+    }
+}
+
+int CRenderRun::StartHelpers(unsigned nHelpers, std::vector<std::thread>& helpers)
+{
+    if (nHelpers == 0)
+        return 0;
+    const CAddressSpaceReserve reserve;
+    if (!reserve.IsHeld())
+        return ENOMEM;
+    try {
+        helpers.reserve(nHelpers);
+        while (helpers.size() < nHelpers)
+            helpers.emplace_back([this] { Work(); });
+    } catch (const std::system_error& error) {
+        return error.code().value();
+    } catch (const std::bad_alloc&) {
+        return ENOMEM;
+    }
+    return 0;
+}
+
+int CRenderRun::Run()
+{
+    m_console.Print(m_strWarnings, m_strNothing);
+    // The calling thread renders too. Where the system starts fewer helpers
+    // than asked for, a limit on threads or on memory, those that run take
+    // the others' share.
+    const unsigned nThreads = std::min<unsigned>(m_request.nJobs != 0 ? m_request.nJobs : CoreCount(),
+                                                 static_cast<unsigned>(m_jobs.size()));
+    m_bSideBySide = nThreads > 1;
+    std::vector<std::thread> helpers;
+    const int nNotStarted = StartHelpers(nThreads - 1, helpers);
+    if (helpers.empty())
+        m_bSideBySide = false; // no other thread reads it
+    if (nNotStarted != 0) {
+        try {
+            m_console.Print(m_locale.Say(CLI_TEXT_FEWER_THREADS, {std::to_string(helpers.size() + 1),
+                                                                  std::to_string(nThreads), std::strerror(nNotStarted)}),
+                            m_strNothing);
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    Work();
+    for (std::thread& helper : helpers)
+        helper.join();
+
+    // What ran out of memory side by side, alone now, in the order given.
+    const size_t nWaiting = m_nWaiting;
+    if (nWaiting > 0) {
+        std::sort(m_waiting.begin(), m_waiting.begin() + static_cast<std::ptrdiff_t>(nWaiting));
+        try {
+            m_console.Print(m_locale.Say(CLI_TEXT_RENDERED_AGAIN_ALONE, {std::to_string(nWaiting)}), m_strNothing);
+        } catch (const std::bad_alloc&) {
+        }
+        for (size_t nWaited = 0; nWaited < nWaiting; ++nWaited)
+            RenderJob(m_waiting[nWaited], false);
+    }
+    m_console.Print(m_strNothing, m_strNothing);
+    return m_bAnyFailed ? 1 : 0;
+}
+
 } // namespace
 
 int RunRenders(const CRequest& request, const CLocale& locale)
 {
-    if (const std::string strRefusal = TerminalRefusal(request, locale); !strRefusal.empty()) {
-        std::fprintf(stderr, "kilnmoor-cli: %s\n%s", strRefusal.c_str(), UsageText(locale).c_str());
-        return EXIT_USAGE;
-    }
+    if (const std::string strRefusal = TerminalRefusal(request, locale); !strRefusal.empty())
+        return ReportUsageError(strRefusal, locale);
     RemoveTemporaryFilesOnSignals();
-    const bool bBatch = request.outDir.has_value();
-    std::vector<CJob> jobs;
-    if (bBatch) {
-        for (const std::string& strSource : request.files)
-            jobs.push_back({strSource,
-                            (std::filesystem::path(*request.outDir) / std::filesystem::path(strSource).filename()).string()});
-    } else {
-        jobs.push_back({request.files[0], request.files[1]});
-    }
-    // Every output against every source, before any job starts.
-    const std::vector<std::optional<size_t>> sourceOutputs = OutputsThatAreSources(jobs);
-    CConsole console(jobs.size(), !request.bQuiet && isatty(STDERR_FILENO));
-    console.Print(SliderWarnings(request, locale), {});
-
-    std::atomic<size_t> nNext{0};
-    std::atomic<bool> bAnyFailed{false};
-    const auto work = [&] {
-        for (size_t nJob = nNext++; nJob < jobs.size(); nJob = nNext++) {
-            const CJob& job = jobs[nJob];
-            CJobObserver observer(locale, console, nJob);
-            CJobHook hook;
-            const auto start = std::chrono::steady_clock::now();
-            int32_t nResult = RENDER_UNEXPECTED;
-            try {
-                if (const std::optional<size_t> nSource = sourceOutputs[nJob]) {
-                    nResult = static_cast<int32_t>(ReportError(observer, ERROR_SAME_FILE,
-                                                               DisplayName(job.strDest) + ": the same file as "
-                                                                   + DisplayName(jobs[*nSource].strSource)));
-                } else {
-                    const std::unique_ptr<CEffect> pEffect = MakeEffect(request);
-                    nResult = RenderFile(*pEffect, job.strSource, job.strDest, observer, {!bBatch, &hook});
-                }
-            } catch (...) {
-                ReportError(observer, ERROR_CREATE_DEST);
+    std::optional<CRenderRun> run;
+    try {
+        std::vector<CJob> jobs = JobsOf(request);
+        if (request.outDir) {
+            if (const std::string strRefusal = OutDirRefusal(*request.outDir, locale); !strRefusal.empty()) {
+                std::fputs(strRefusal.c_str(), stderr);
+                return 1;
             }
-            const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            if (nResult != 0)
-                bAnyFailed = true;
-            const std::string strSourceName = bBatch || job.strSource != "-" ? DisplayName(job.strSource) : "stdin";
-            std::string strErr = observer.Lines() + hook.Lines(job.strSource, strSourceName, locale);
-            if (nResult == 0 && request.bVerbose)
-                strErr += VerboseLines(request, job, hook, dSeconds, locale);
-            std::string strOut;
-            if (bBatch)
-                strOut = (nResult == 0 ? "ok      " : "failed  ") + DisplayName(job.strSource) + " -> "
-                    + DisplayName(job.strDest)
-                    + (nResult != 0 ? " (error " + std::to_string(observer.FailureId()) + ")" : "") + "\n";
-            console.Print(strErr, strOut, nJob);
+            if (const std::optional<std::pair<size_t, size_t>> one = OutputsThatAreOne(jobs)) {
+                return ReportUsageError(locale.Say(CLI_TEXT_SAME_OUTPUT_FILE, {DisplayName(jobs[one->first].strDest),
+                                                                               DisplayName(jobs[one->second].strDest)}),
+                                        locale);
+            }
         }
-    };
-    const unsigned nThreads = std::min<unsigned>(request.nJobs != 0 ? request.nJobs : CoreCount(),
-                                                 static_cast<unsigned>(jobs.size()));
-    if (nThreads <= 1) {
-        work();
-    } else {
-        std::vector<std::thread> threads;
-        for (unsigned i = 0; i < nThreads; ++i)
-            threads.emplace_back(work);
-        for (std::thread& thread : threads)
-            thread.join();
+        run.emplace(request, locale, std::move(jobs));
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "error %u: %s\n", ERROR_OUT_OF_MEMORY, FindText(ERROR_OUT_OF_MEMORY, ELanguage::English));
+        return 1;
     }
-    console.Print({}, {});
-    return bAnyFailed ? 1 : 0;
+    return run->Run();
 }

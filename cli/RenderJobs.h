@@ -1,7 +1,8 @@
 #pragma once
 
 // The renders of a request: one source into one destination, or a batch of
-// sources into a folder, rendered in parallel threads of this process.
+// sources into a folder, rendered in parallel threads of this process. What
+// each render tells is JobReport.h's; the bar they share, Console.h's.
 
 #include "cli/CommandLine.h"
 

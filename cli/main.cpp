@@ -2,18 +2,13 @@
 // line, with the same engine and the same messages as the desktop program.
 
 #include "cli/CommandLine.h"
+#include "cli/HelpText.h"
 #include "cli/RenderJobs.h"
 #include "engine/StandardDescriptors.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
-
-namespace {
-
-constexpr int EXIT_USAGE = 2;
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -22,10 +17,8 @@ int main(int argc, char** argv)
     const std::vector<std::string> args(argv + 1, argv + argc);
     std::string strError;
     const std::optional<CRequest> request = ParseCommandLine(args, locale, strError);
-    if (!request) {
-        std::fprintf(stderr, "kilnmoor-cli: %s\n%s", strError.c_str(), UsageText(locale).c_str());
-        return EXIT_USAGE;
-    }
+    if (!request)
+        return ReportUsageError(strError, locale);
     switch (request->command) {
     case ECommand::Help:
         std::fputs(HelpText(locale).c_str(), stdout);

@@ -1,27 +1,22 @@
-// The browser page's way into the engine: the catalogue, the levels and the
-// texts as JSON, which the page build reads once and embeds; a render over
-// bytes that stay on the JavaScript side; and the WAV reader, which tells the
-// player where a file's samples are. The worker hands the source over a
-// buffer at a time and collects the destination the same way, so the
-// WebAssembly heap holds the reader's and writer's buffers, not the file:
-// an hour of audio needs no more of it than a second.
+// The browser page's way into the engine: a render over bytes that stay on
+// the JavaScript side, and the WAV reader, which tells the player where a
+// file's samples are. The worker hands the source over a buffer at a time
+// and collects the destination the same way, so the WebAssembly heap holds
+// the reader's and writer's buffers, not the file: an hour of audio needs no
+// more of it than a second. What the page shows of the catalogue is written
+// when the page is built (WriteCatalogue.cpp).
 
-#include "catalogue/Catalogue.h"
 #include "engine/Render.h"
-#include "engine/Texts.h"
 #include "web/PageRender.h"
-#include "web/PageTexts.h"
 
 #include <emscripten/emscripten.h>
 
 #include <cerrno>
-#include <array>
-#include <cstdio>
 #include <optional>
 #include <string>
 
-// The JavaScript half of each stream lives on the module object that the
-// worker sets up before every render (worker.js).
+// The JavaScript half of each stream (streams.js) lives on the module object
+// that the worker sets up before every render (worker.js).
 EM_JS(size_t, PageSourceRead, (uint8_t * pData, size_t nSize), {
     const chunk = Module.kilnmoorSource.read(nSize);
     HEAPU8.set(chunk, pData);
@@ -36,7 +31,7 @@ EM_JS(void, PageSourceClose, (), { Module.kilnmoorSource.close(); });
 EM_JS(double, PageSourceLength, (), { return Module.kilnmoorSource.size; });
 
 // Why the last read failed: 0 when none did, 1 for a file that is gone, 2
-// for one that cannot be read.
+// for one that cannot be read (SOURCE_READ, SOURCE_GONE, SOURCE_UNREADABLE).
 EM_JS(int, PageSourceFailure, (), { return Module.kilnmoorSource.failure; });
 
 EM_JS(void, PageSinkWrite, (const uint8_t* pData, size_t nSize), {
@@ -120,96 +115,7 @@ public:
     }
 };
 
-void AppendJsonString(std::string& strJson, std::string_view strText)
-{
-    strJson += '"';
-    for (const char ch : strText) {
-        if (ch == '"' || ch == '\\') {
-            strJson += '\\';
-            strJson += ch;
-        } else if (static_cast<unsigned char>(ch) < 0x20) {
-            char szEscape[8];
-            std::snprintf(szEscape, sizeof szEscape, "\\u%04x", static_cast<unsigned>(ch));
-            strJson += szEscape;
-        } else {
-            strJson += ch;
-        }
-    }
-    strJson += '"';
-}
-
-template <class TItems, class TAppend>
-void AppendJsonArray(std::string& strJson, const TItems& items, TAppend append)
-{
-    strJson += '[';
-    bool bFirst = true;
-    for (const auto& item : items) {
-        if (!bFirst)
-            strJson += ',';
-        bFirst = false;
-        append(item);
-    }
-    strJson += ']';
-}
-
-std::string CatalogueJson()
-{
-    std::string strJson = "{\"about\":";
-    AppendJsonString(strJson, FindText(IDS_ABOUTBOX));
-    strJson += ",\"errors\":{";
-    for (uint32_t nId = ERROR_OPEN_SOURCE; FindText(nId) != nullptr; ++nId) {
-        strJson += nId == ERROR_OPEN_SOURCE ? "\"" : ",\"";
-        strJson += std::to_string(nId) + "\":";
-        AppendJsonString(strJson, ErrorText(nId));
-    }
-    const auto appendString = [&strJson](std::string_view strText) { AppendJsonString(strJson, strText); };
-    strJson += "},\"texts\":{\"noEffect\":";
-    AppendJsonString(strJson, TEXT_NO_EFFECT);
-    strJson += ",\"undefinedError\":";
-    AppendJsonString(strJson, TEXT_UNDEFINED_ERROR);
-    strJson += ",\"noSoundOutput\":";
-    AppendJsonString(strJson, TEXT_NO_SOUND_OUTPUT);
-    strJson += ",\"cannotPlay\":";
-    AppendJsonString(strJson, TEXT_CANNOT_PLAY);
-    strJson += ",\"levelHelpSeparator\":";
-    AppendJsonString(strJson, TEXT_LEVEL_HELP_SEPARATOR);
-    strJson += ",\"noWebAssembly\":";
-    AppendJsonString(strJson, PAGE_NO_WEBASSEMBLY);
-    strJson += ",\"systemMenu\":";
-    AppendJsonString(strJson, PAGE_SYSTEM_MENU);
-    strJson += ",\"sliderPlaces\":";
-    AppendJsonArray(strJson, PAGE_SLIDER_PLACES, appendString);
-    strJson += "},\"levels\":{\"max\":" + std::to_string(LEVEL_MAX) + ",\"start\":";
-    AppendJsonArray(strJson, START_LEVELS, [&strJson](int32_t nLevel) { strJson += std::to_string(nLevel); });
-    strJson += "},\"effects\":";
-    AppendJsonArray(strJson, EffectCatalogue(), [&](const CEffectInfo& info) {
-        strJson += "{\"id\":";
-        AppendJsonString(strJson, info.pszId);
-        strJson += ",\"name\":";
-        AppendJsonString(strJson, info.strName);
-        strJson += ",\"labels\":";
-        AppendJsonArray(strJson, info.aSliders, [&](const CSliderInfo& slider) { appendString(slider.strLabel); });
-        strJson += ",\"help\":";
-        AppendJsonArray(strJson, info.aSliders, [&](const CSliderInfo& slider) { appendString(slider.strHelp); });
-        strJson += ",\"reads\":";
-        AppendJsonArray(strJson, info.aSliders,
-                        [&strJson](const CSliderInfo& slider) { strJson += slider.bRead ? "true" : "false"; });
-        strJson += '}';
-    });
-    strJson += '}';
-    return strJson;
-}
-
 } // namespace
-
-// The catalogue and the texts the page shows itself: the About menu entry,
-// the messages of the program's errors from 1000 on, the dialog's messages,
-// and the sliders' range and starting levels.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* KilnmoorCatalogue()
-{
-    static const std::string s_strJson = CatalogueJson();
-    return s_strJson.c_str();
-}
 
 // Renders the worker's source, called pszSourceName in messages, through the
 // effect at position nEffect with the sliders at levels 0 (bottom) to
@@ -240,6 +146,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE int32_t KilnmoorReadWave(const char* pszSourceNa
     if (const uint32_t nId = reader.ReadFormat(format, nDataBytes))
         return static_cast<int32_t>(ReportError(observer, nId, reader.Failure()));
     PageWave(format.Channels(), format.SamplesPerSec(), format.BitsPerSample(),
-             static_cast<double>(reader.m_pEnd - reader.m_pNext), nDataBytes);
+             static_cast<double>(reader.Readable().size()), nDataBytes);
     return 0;
 }

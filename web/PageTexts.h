@@ -1,7 +1,7 @@
 #pragma once
 
 // The page's own texts, beside those it shares with the desktop program
-// (engine/Texts.h): what a browser adds to the dialog.
+// (catalogue/DialogTexts.h): what a browser adds to the dialog.
 
 #include <array>
 #include <string_view>

@@ -1,15 +1,15 @@
 // Puts the page together: web/page.html with the style, the scripts, the
 // engine module, the icons and the catalogue filled in, all in one file that
-// needs nothing else. The catalogue comes from the engine module itself, run
-// here under Node.
+// needs nothing else. The catalogue is the JSON that kilnmoor-page-catalogue
+// wrote (WriteCatalogue.cpp).
 //
-// Usage: node assemble.js ENGINE_JS SOURCE_DIR VERSION OUT_HTML
+// Usage: node assemble.js ENGINE_JS CATALOGUE_JSON SOURCE_DIR VERSION OUT_HTML
 'use strict';
 
 const fs = require('fs');
 const path = require('path');
 
-const [enginePath, sourceDir, version, outPath] = process.argv.slice(2);
+const [enginePath, cataloguePath, sourceDir, version, outPath] = process.argv.slice(2);
 
 function read(...parts) {
     return fs.readFileSync(path.join(sourceDir, ...parts), 'utf8');
@@ -25,17 +25,16 @@ function checkScriptText(name, text) {
 
 // The page's own scripts, in this order, share one scope, which leaves only
 // window.Kilnmoor behind.
-const PAGE_SCRIPTS = ['renderer.js', 'interface.js', 'player.js', 'dialog.js'];
+const PAGE_SCRIPTS = ['catalogue.js', 'renderer.js', 'interface.js', 'player.js', 'dialog.js', 'chrome.js'];
 
 // Text for an attribute in double quotes.
 function attribute(text) {
     return text.replace(/&/g, '&amp;').replace(/"/g, '&quot;').replace(/</g, '&lt;');
 }
 
-async function main() {
+function main() {
     const wasmBinary = fs.readFileSync(enginePath.replace(/\.js$/, '.wasm'));
-    const engine = await require(path.resolve(enginePath))({ wasmBinary });
-    const catalogue = JSON.parse(engine.UTF8ToString(engine._KilnmoorCatalogue()));
+    const catalogue = JSON.parse(fs.readFileSync(cataloguePath, 'utf8'));
     const iconUrl = `data:image/svg+xml;base64,${Buffer.from(read('resources', 'kilnmoor.svg')).toString('base64')}`;
     const parts = {
         'icon-url': iconUrl,
@@ -48,6 +47,7 @@ async function main() {
         'system-menu': attribute(catalogue.texts.systemMenu),
         'engine.wasm': wasmBinary.toString('base64'),
         engine: checkScriptText('the engine', fs.readFileSync(enginePath, 'utf8')),
+        'streams.js': checkScriptText('streams.js', read('web', 'streams.js')),
         'worker.js': checkScriptText('worker.js', read('web', 'worker.js')),
         'page-scripts': [
             "(() => {\n'use strict';",
@@ -65,7 +65,9 @@ async function main() {
     fs.renameSync(`${outPath}.tmp`, outPath);
 }
 
-main().catch((error) => {
+try {
+    main();
+} catch (error) {
     console.error(`assemble.js: ${error.message}`);
     process.exit(1);
-});
+}

@@ -1,8 +1,8 @@
 // The desktop program's effect dialog in the page: its controls, states and
 // messages, with renders and playback's samples in a worker (worker.js) and
-// the sound through Web Audio (player.js). Files are read from the user's
-// disk into this page and downloads are made from it: nothing is sent
-// anywhere.
+// the sound through Web Audio (player.js); the window around it is
+// chrome.js's. Files are read from the user's disk into this page and
+// downloads are made from it: nothing is sent anywhere.
 
 (() => {
     // A render of a source this large takes long enough to want a progress bar.
@@ -10,8 +10,6 @@
     // How long a download's address lives; the browser reads the file from
     // it once the download has started.
     const DOWNLOAD_URL_MS = 60000;
-    // The room left on each side of the dialog in a narrow window, in pixels.
-    const WINDOW_MARGIN = 4;
 
     const $ = (id) => document.getElementById(id);
     const controls = {
@@ -31,27 +29,24 @@
     const fileButton = $('file-button');
     const progress = $('progress');
     const messageBox = $('message');
-    const aboutBox = $('about');
-    const menu = $('menu');
-    const menuAbout = $('menu-about');
-    const systemMenu = $('system-menu');
 
-    // What can be pressed in each state of the dialog.
-    const WORKING_GROUP = ['effect', 'p1', 'p2', 'p3', 'bypass', 'play', 'save'];
-    const STATES = {
-        noFile: ['file', 'path', 'effect', 'bypass'],
-        idle: ['file', 'path', ...WORKING_GROUP],
-        // The page takes no input while it renders, as the desktop dialog.
-        rendering: [],
-        playing: ['stop'],
-        // A file dropped while a preview plays: the preview goes on, and the
-        // new file can be worked on; ▶ stops the preview first.
-        playingNewFile: [...WORKING_GROUP, 'stop'],
+    // The controls under each column of the state table, which the desktop
+    // dialog follows too (STATES). A path cannot be emptied here, so NoFile
+    // never comes; and the version box stays at hand in every state: a box
+    // open in the page holds back nothing the worker does.
+    const STATE_COLUMNS = {
+        play: ['play'],
+        stop: ['stop'],
+        file: ['file', 'path'],
+        sliders: ['p1', 'p2', 'p3'],
+        bypass: ['bypass'],
+        save: ['save'],
+        list: ['effect'],
     };
 
     const worker = new EngineWorker();
     const player = new Player();
-    let state = 'noFile';
+    let state = 'Start';
     let sourceFile = null;
     // Its size when it was chosen: a file changed or gone since is told apart.
     let sourceSize = 0;
@@ -67,13 +62,14 @@
     // focus moved to focusOn, if given.
     function applyState(next, focusOn = null) {
         state = next;
-        const enabled = new Set(STATES[next]);
-        for (const [name, control] of Object.entries(controls)) {
-            control.disabled = !enabled.has(name);
+        for (const [column, names] of Object.entries(STATE_COLUMNS)) {
+            for (const name of names) {
+                controls[name].disabled = !STATES[next][column];
+            }
         }
         // The file button is a label around the file input.
         fileButton.classList.toggle('disabled', controls.file.disabled);
-        if (next !== 'rendering') {
+        if (next !== 'Rendering') {
             progress.hidden = true;
         }
         focusOn?.focus();
@@ -81,7 +77,7 @@
 
     // The state after a render or a message: playing goes on where it did.
     function settledState() {
-        return player.isOpen ? 'playingNewFile' : 'idle';
+        return player.isOpen ? 'PlayingNewFile' : 'Idle';
     }
 
     // Message boxes, one after the other, each with its text and below it
@@ -103,10 +99,6 @@
     function showMessages(list) {
         list.forEach(({ text, detail }) => showMessage(text, detail));
         return messages;
-    }
-
-    function modalOpen() {
-        return messageBox.open || aboutBox.open;
     }
 
     function levelOf(slider) {
@@ -169,8 +161,8 @@
     // The end of playback, by itself or by ■: back to idle. An end that
     // comes while a render runs is seen when the render is over.
     function playbackEnded(reason) {
-        if (state !== 'rendering') {
-            applyState('idle', controls.play);
+        if (state !== 'Rendering') {
+            applyState('Idle', controls.play);
         }
         if (reason === 'noOutput') {
             showMessage(texts.noSoundOutput);
@@ -179,7 +171,7 @@
 
     function stopPlayback() {
         player.close();
-        applyState('idle', controls.play);
+        applyState('Idle', controls.play);
     }
 
     // A file the engine cannot read as it is, played through the browser's
@@ -228,12 +220,12 @@
     // the task leaves, the focus where it was, and shows the task's messages.
     async function whileRendering(task) {
         const focused = document.activeElement;
-        applyState('rendering');
+        applyState('Rendering');
         let told = [];
         try {
             told = await task();
         } finally {
-            if (state === 'rendering') {
+            if (state === 'Rendering') {
                 applyState(settledState(), focused);
             }
             showMessages(told);
@@ -248,7 +240,7 @@
         return whileRendering(async () => {
             const told = await startPlayback();
             if (player.isOpen) {
-                applyState('playing', controls.stop);
+                applyState('Playing', controls.stop);
             }
             return told;
         });
@@ -295,54 +287,50 @@
         sourceSize = file.size;
         fileNumber += 1;
         controls.path.value = file.name;
-        applyState(player.isOpen ? 'playingNewFile' : 'idle', controls.play);
+        applyState(player.isOpen ? 'PlayingNewFile' : 'Idle', controls.play);
     }
 
-    function openMenu(x, y) {
-        menu.style.left = `${x}px`;
-        menu.style.top = `${y}px`;
-        menu.hidden = false;
-        menuAbout.focus();
-    }
-
-    function closeMenu() {
-        if (!menu.hidden) {
-            menu.hidden = true;
-            if (menu.contains(document.activeElement)) {
-                systemMenu.focus();
+    // A single file dropped anywhere on the page, while no render runs and
+    // no box is open, is the file to use; a drop of anything else is
+    // ignored, and never opens the file in place of the page.
+    function acceptDrops() {
+        const singleFile = (transfer) =>
+            transfer.items.length === 1 &&
+            transfer.items[0].kind === 'file' &&
+            state !== 'Rendering' &&
+            document.querySelector('dialog[open]') === null;
+        document.addEventListener('dragover', (event) => {
+            if (event.dataTransfer.types.includes('Files')) {
+                event.preventDefault();
+                event.dataTransfer.dropEffect = singleFile(event.dataTransfer) ? 'copy' : 'none';
             }
-        }
+        });
+        document.addEventListener('drop', (event) => {
+            event.preventDefault();
+            if (singleFile(event.dataTransfer) && event.dataTransfer.files.length === 1) {
+                // The chooser forgets its own choice, so that choosing that
+                // file again counts as a change.
+                controls.file.value = '';
+                chooseFile(event.dataTransfer.files[0]);
+            }
+        });
     }
 
-    // A window narrower than the dialog shows it smaller, where the browser
-    // can; elsewhere the page scrolls to it (page.css).
-    function fitWindow() {
-        const dialog = $('window');
-        dialog.style.zoom = '';
-        const scale = (document.documentElement.clientWidth - 2 * WINDOW_MARGIN) / dialog.offsetWidth;
-        if (scale < 1) {
-            dialog.style.zoom = String(scale);
-        }
-    }
-
-    // Whether the browser lays a slider out upright by its writing mode: an
-    // upright one with no size of its own is taller than wide. Browsers
-    // from before that (Chrome before 124, Safari before 17.4) take the older
-    // WebKit appearance instead.
-    function uprightSliders() {
-        const probe = document.createElement('input');
-        probe.type = 'range';
-        probe.style.cssText = 'writing-mode: vertical-lr; position: absolute; visibility: hidden';
-        document.body.append(probe);
-        const upright = probe.offsetHeight > probe.offsetWidth;
-        probe.remove();
-        return upright;
+    // The sound output is started at the user's first touch of the page,
+    // 「ファイル...」 say, so that ▶ finds it ready: a browser's first output
+    // can take a second or more to open, in which Chromium holds the page
+    // and Firefox starts its sound service.
+    function warmUpOnFirstTouch() {
+        const warmUp = () => {
+            document.removeEventListener('pointerdown', warmUp, true);
+            document.removeEventListener('keydown', warmUp, true);
+            player.wake();
+        };
+        document.addEventListener('pointerdown', warmUp, true);
+        document.addEventListener('keydown', warmUp, true);
     }
 
     function initDialog() {
-        if (!uprightSliders()) {
-            sliders.forEach((slider) => slider.style.setProperty('-webkit-appearance', 'slider-vertical'));
-        }
         catalogue.effects.forEach(({ name }, position) => controls.effect.add(new Option(name, String(position))));
         controls.effect.selectedIndex = 0;
         sliders.forEach((slider, index) => {
@@ -351,14 +339,7 @@
             slider.addEventListener('input', () => setSliderTip(index));
         });
         setLabels(0);
-        applyState('noFile');
-
-        // The About entry's text marks its access key with an ampersand.
-        const [before, after = ''] = catalogue.about.split('&');
-        const key = document.createElement('u');
-        key.textContent = after.charAt(0);
-        menuAbout.replaceChildren(before, key, after.slice(1));
-        menuAbout.accessKey = after.charAt(0).toLowerCase();
+        applyState('Start');
 
         controls.file.addEventListener('change', () => {
             // A cancelled choice changes nothing.
@@ -378,74 +359,8 @@
         controls.play.addEventListener('click', onPlay);
         controls.stop.addEventListener('click', stopPlayback);
         controls.save.addEventListener('click', onSave);
-
-        // A single file dropped anywhere on the page is the file to use; a
-        // drop of anything else is ignored, and never opens the file in
-        // place of the page.
-        const singleFile = (transfer) =>
-            transfer.items.length === 1 && transfer.items[0].kind === 'file' && state !== 'rendering' && !modalOpen();
-        document.addEventListener('dragover', (event) => {
-            if (event.dataTransfer.types.includes('Files')) {
-                event.preventDefault();
-                event.dataTransfer.dropEffect = singleFile(event.dataTransfer) ? 'copy' : 'none';
-            }
-        });
-        document.addEventListener('drop', (event) => {
-            event.preventDefault();
-            if (singleFile(event.dataTransfer) && event.dataTransfer.files.length === 1) {
-                // The chooser forgets its own choice, so that choosing that
-                // file again counts as a change.
-                controls.file.value = '';
-                chooseFile(event.dataTransfer.files[0]);
-            }
-        });
-
-        // The version box, from the caption's menu or a right click on the
-        // window's background.
-        systemMenu.addEventListener('click', () => {
-            const box = systemMenu.getBoundingClientRect();
-            openMenu(box.left, box.bottom);
-        });
-        $('window').addEventListener('contextmenu', (event) => {
-            if (event.target.closest('input, select, button, label') === null) {
-                event.preventDefault();
-                openMenu(event.clientX, event.clientY);
-            }
-        });
-        menuAbout.addEventListener('click', () => {
-            closeMenu();
-            aboutBox.showModal();
-        });
-        menu.addEventListener('keydown', (event) => {
-            if (event.key === 'Escape') {
-                closeMenu();
-            }
-        });
-        document.addEventListener('pointerdown', (event) => {
-            if (!menu.hidden && !menu.contains(event.target)) {
-                closeMenu();
-            }
-        });
-        menu.addEventListener('focusout', (event) => {
-            if (!menu.contains(event.relatedTarget)) {
-                closeMenu();
-            }
-        });
-
-        fitWindow();
-        window.addEventListener('resize', fitWindow);
-
-        // The sound output is started at the user's first touch of the page,
-        // 「ファイル...」 say, so that ▶ finds it ready: a browser's first
-        // output can take a second or more to open, in which Chromium holds
-        // the page and Firefox starts its sound service.
-        const warmUp = () => {
-            document.removeEventListener('pointerdown', warmUp, true);
-            document.removeEventListener('keydown', warmUp, true);
-            player.wake();
-        };
-        document.addEventListener('pointerdown', warmUp, true);
-        document.addEventListener('keydown', warmUp, true);
+        acceptDrops();
+        warmUpOnFirstTouch();
 
         // The engine is made ready while the user picks a file.
         worker.start();

@@ -1,10 +1,5 @@
-// What the page's scripts share: the build's data (the catalogue, the levels
-// and the texts, from the engine itself) and workers running worker.js.
-
-const catalogue = JSON.parse(document.getElementById('kilnmoor-catalogue').textContent);
-const { texts, levels: LEVELS } = catalogue;
-const ERROR_OPEN_SOURCE = 1000;
-const ERROR_CREATE_DEST = 1001;
+// The worker client that the dialog and the interface for scripts share:
+// workers running worker.js, and the messages of a request that failed.
 
 // Made from the script text in this page, as a file opened from disk cannot
 // start a worker from a file of its own. Each request is answered once, as

@@ -10,6 +10,7 @@ const only = (...names) => Object.fromEntries(CONTROLS.map((name) => [name, name
 export const START = only('file', 'path', 'effect', 'bypass');
 export const IDLE = only(...CONTROLS.filter((name) => name !== 'stop'));
 export const PLAYING = only('stop');
+export const PLAYING_NEW_FILE = only(...CONTROLS.filter((name) => name !== 'file' && name !== 'path'));
 
 export class Dialog {
     constructor(session) {

@@ -7,7 +7,7 @@ import { readFileSync, rmSync, unlinkSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, beforeEach, describe, it } from 'node:test';
-import { IDLE, PLAYING, START, Dialog } from './dialog.mjs';
+import { IDLE, PLAYING, PLAYING_NEW_FILE, START, Dialog } from './dialog.mjs';
 import { BROWSERS, Cli, PAGE, launch, mono8, silence, sleep, stereo16, temporaryFolder, waitFor, waveFile } from './harness.mjs';
 
 const SHORT_SECONDS = 26000 / 44100;
@@ -265,7 +265,7 @@ for (const name of BROWSERS) {
             await dialog.waitForState(PLAYING);
             await dialog.drop([take2]);
             assert.equal(await page.$eval('#path', (path) => path.value), 'take2.wav');
-            assert.deepEqual(await dialog.state(), { ...IDLE, stop: true, file: false, path: false });
+            assert.deepEqual(await dialog.state(), PLAYING_NEW_FILE);
             await dialog.click('save');
             const saved = await session.downloaded('take2-overdrive.wav');
             assert.ok(saved.equals(cli.render(take2[1], 'overdrive', [0, 100, 100])));
