@@ -14,10 +14,6 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <pthread.h>
-#include <sched.h>
-#include <sys/resource.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -77,22 +73,6 @@ private:
     ILiveTap* const m_pTap;
 };
 
-// Puts the calling thread ahead of other work where the system lets it: at
-// a low real-time priority (root, or a user whose limits allow it, as an
-// audio group's often do), else at a higher niceness; else it stays as it is.
-// A thread that wakes every 20 ms for a fraction of a millisecond then runs
-// dry less often on a busy machine.
-EThreadPriority RaiseThreadPriority()
-{
-    sched_param param{};
-    param.sched_priority = std::min(10, sched_get_priority_max(SCHED_FIFO));
-    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0)
-        return EThreadPriority::RealTime;
-    if (setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), -10) == 0)
-        return EThreadPriority::Raised;
-    return EThreadPriority::Normal;
-}
-
 } // namespace
 
 // The sink and its device, on the player's thread.
@@ -107,7 +87,6 @@ public:
     // Opens the sink on device for format; the sink's error, or NoError.
     QAudio::Error Open(const QAudioDevice& device, const QAudioFormat& format)
     {
-        m_player.m_priority = RaiseThreadPriority();
         m_pSink = std::make_unique<QAudioSink>(device, format);
         m_pSink->setBufferSize(format.bytesForDuration(qint64{CLivePlayer::BUFFER_MS} * 1000));
         QObject::connect(m_pSink.get(), &QAudioSink::stateChanged, this, [this](QAudio::State state) {

@@ -49,9 +49,6 @@ public:
     QString m_strError;
 };
 
-// How the output's thread runs beside other work (see LivePlayer.cpp).
-enum class EThreadPriority { Normal, Raised, RealTime };
-
 class CLivePlayer {
 public:
     // The milliseconds of sound the sink holds.
@@ -87,8 +84,6 @@ public:
     uint64_t HeardFrame() const;
     // The times the sink ran dry before the end of the file.
     int Underruns() const { return m_nUnderruns.load(); }
-    // How the output's thread got to run, once started.
-    EThreadPriority ThreadPriority() const { return m_priority; }
 
 private:
     friend class CLiveOutput;
@@ -102,5 +97,4 @@ private:
     uint64_t m_nBufferFrames = 0;
     bool m_bPaused = false;
     std::atomic<int> m_nUnderruns{0};
-    EThreadPriority m_priority = EThreadPriority::Normal; // written before Start returns
 };

@@ -149,7 +149,6 @@ int main(int argc, char** argv)
     while (settle.elapsed() < 500)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     const int nUnderruns = dlg.m_livePlayer.Underruns();
-    const EThreadPriority priority = dlg.m_livePlayer.ThreadPriority();
     dlg.m_livePlayer.Stop();
     dlg.m_livePlayer.SetTap(nullptr);
 
@@ -164,10 +163,8 @@ int main(int argc, char** argv)
     }
     if (adLatency.empty())
         return 1;
-    const char* const apszPriority[] = {"normal", "raised", "real-time"};
-    std::printf("audio thread at %s priority; ▶ to the first block at the sound server %.1f ms; %zu moves over %d s: slider to sound server "
+    std::printf("▶ to the first block at the sound server %.1f ms; %zu moves over %d s: slider to sound server "
                 "%.1f ms shortest, %.1f median, %.1f at 95 %%, %.1f longest; %zu not heard; %d underruns\n",
-                apszPriority[static_cast<int>(priority)],
                 std::chrono::duration<double, std::milli>(*clock.First() - played).count(), moves.size(), nSeconds,
                 Percentile(adLatency, 0), Percentile(adLatency, 0.5), Percentile(adLatency, 0.95),
                 Percentile(adLatency, 1.0), nMissed, nUnderruns);

@@ -3,9 +3,7 @@
 # sound server latency and underruns (build/bench/bench_live_latency), a
 # minute at a time, on a sound server of this script's own: with the two
 # cores idle, loaded by stress-ng, and beside a build of Kilnmoor itself.
-# Everything runs pinned to cores 0 and 1 (taskset). Each is run twice: as
-# the script's user, whose audio thread may get real-time priority (root),
-# and without the right to raise any priority, as most users are.
+# Everything runs pinned to cores 0 and 1 (taskset).
 #
 # Usage: bench/live-latency.sh [SECONDS] [ROUNDS]   (default 60 and 1)
 set -euo pipefail
@@ -30,8 +28,6 @@ export XDG_RUNTIME_DIR=$sound QT_QPA_PLATFORM=offscreen
 
 run() {
     echo "$1: $(taskset -c 0,1 "$KILNMOOR_BUILD/bench/bench_live_latency" "$seconds")"
-    echo "$1, no right to raise priority: $(taskset -c 0,1 setpriv --bounding-set=-sys_nice \
-        "$KILNMOOR_BUILD/bench/bench_live_latency" "$seconds")"
 }
 # Starts a load of its own process group, so that all of it ends together.
 start_load() {
@@ -47,7 +43,7 @@ stop_load() {
 for round in $(seq "$rounds"); do
     echo "round $round"
     run "idle"
-    start_load stress-ng --cpu 2 --timeout $((2 * seconds + 30))
+    start_load stress-ng --cpu 2 --timeout $((seconds + 30))
     run "stress-ng --cpu 2"
     stop_load
     rm -rf "$work/build"
