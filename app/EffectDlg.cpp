@@ -5,6 +5,7 @@
 #include "app/Artwork.h"
 #include "app/DialogUnits.h"
 #include "app/EffectDlgTemplate.h"
+#include "app/FileStrip.h"
 #include "app/MessageBox.h"
 #include "app/RenderTask.h"
 #include "app/SliderCtrl.h"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QMimeData>
 #include <QPointer>
 #include <QProgressBar>
@@ -359,8 +361,7 @@ void CEffectDlg::OnChangeEditPath()
 void CEffectDlg::OnFileChosen()
 {
     // Live playback belongs to the file it plays.
-    if (m_livePlayer.IsOpen())
-        StopLive();
+    m_livePlayer.Stop();
     ApplyState(m_player.IsOpen() ? EDlgState::PlayingNewFile : EDlgState::Idle);
 }
 
@@ -506,7 +507,7 @@ void CEffectDlg::OnButtonSave()
 
 void CEffectDlg::OnButtonPlay()
 {
-    if (m_bLive)
+    if (m_pLive != nullptr)
         return OnLivePlay();
     UpdateData(true);
     // A file dropped during playback enables Play again. The playback ends
@@ -604,4 +605,168 @@ void CEffectDlg::OnDestroy()
     SetLiveMode(false);
     m_effects.Release();
     m_tempFile.Remove();
+}
+
+// Live mode. How often the strip is drawn anew, and how long a typed path
+// waits before the strip reads it.
+namespace {
+
+constexpr int STRIP_INTERVAL_MS = 33;
+constexpr int LIVE_LOAD_DELAY_MS = 300;
+
+} // namespace
+
+void CEffectDlg::CreateLiveControls()
+{
+    m_actionLive = new QAction(QString::fromUtf8(APP_TEXT_LIVE_MODE), this);
+    m_actionLive->setCheckable(true);
+    m_actionLive->setShortcut(QKeySequence(Qt::Key_F2));
+    connect(m_actionLive, &QAction::triggered, this, [this](bool bChecked) { SetLiveMode(bChecked); });
+    addAction(m_actionLive);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, &CEffectDlg::OnContextMenu);
+
+    const CDialogUnits units = CDialogUnits::FromFont(font());
+    m_stripFile = new CFileStrip(this);
+    m_stripFile->setGeometry(units.Rect(EffectDlgTemplate::STRIP_FILE));
+    m_stripFile->hide();
+    connect(m_stripFile, &CFileStrip::SeekRequested, this, &CEffectDlg::OnLiveSeek);
+    m_liveTimer.setInterval(STRIP_INTERVAL_MS);
+    connect(&m_liveTimer, &QTimer::timeout, this, &CEffectDlg::OnLiveTimer);
+    m_liveLoadTimer.setSingleShot(true);
+    connect(&m_liveLoadTimer, &QTimer::timeout, this, [this] { PrepareLive(false); });
+
+    // What changes the sound reaches the stream at once, in live mode.
+    for (CSliderCtrl* pSlider : {m_sliderParam1, m_sliderParam2, m_sliderParam3})
+        connect(pSlider, &QSlider::valueChanged, this, &CEffectDlg::OnLiveSettingsChanged);
+    connect(m_comboEffect, &QComboBox::activated, this, &CEffectDlg::OnLiveSettingsChanged);
+    connect(m_checkBypass, &QPushButton::toggled, this, [this](bool bBypass) {
+        if (m_pLive != nullptr)
+            m_pLive->SetBypass(bBypass);
+    });
+    connect(m_editPath, &QLineEdit::textChanged, this, [this] {
+        if (m_pLive != nullptr)
+            m_liveLoadTimer.start(LIVE_LOAD_DELAY_MS);
+    });
+}
+
+// The window's menu: the live switch once there is a file to play (or while
+// live mode is on), and the version box.
+void CEffectDlg::OnContextMenu(const QPoint& point)
+{
+    QMenu menu(this);
+    if (m_pLive != nullptr || !m_strPath.isEmpty())
+        menu.addAction(m_actionLive);
+    if (m_actionAbout != nullptr)
+        menu.addAction(m_actionAbout);
+    if (!menu.isEmpty())
+        menu.exec(mapToGlobal(point));
+}
+
+void CEffectDlg::SetLiveMode(bool bLive)
+{
+    if (m_actionLive != nullptr)
+        m_actionLive->setChecked(bLive);
+    if (bLive == (m_pLive != nullptr))
+        return;
+    const CDialogUnits units = CDialogUnits::FromFont(font());
+    if (bLive) {
+        // One sound at a time.
+        if (m_player.IsOpen())
+            OnButtonStop();
+        m_pLive = std::make_unique<CLiveMode>(m_livePlayer);
+        m_pLive->OnRenderFailure([this](const QString& strText, const QString& strDetail) {
+            // From the render's thread: shown from the window's.
+            QMetaObject::invokeMethod(this, [this, strText, strDetail] { AppMessageBox(this, strText, strDetail); },
+                                      Qt::QueuedConnection);
+        });
+        setFixedSize(units.Size(EffectDlgTemplate::WIDTH, EffectDlgTemplate::HEIGHT + EffectDlgTemplate::STRIP_HEIGHT));
+        m_stripFile->show();
+        if (!m_strPath.isEmpty())
+            PrepareLive(false);
+        m_liveTimer.start();
+        OnLiveTimer();
+        return;
+    }
+    m_liveTimer.stop();
+    m_liveLoadTimer.stop();
+    m_pLive.reset();
+    m_stripFile->hide();
+    m_stripFile->Show(nullptr, nullptr, 0, 0);
+    setFixedSize(units.Size(EffectDlgTemplate::WIDTH, EffectDlgTemplate::HEIGHT));
+    if (m_state == EDlgState::LivePlaying)
+        ApplyState(EDlgState::Idle);
+}
+
+CLiveSettings CEffectDlg::LiveSettings() const
+{
+    const int64_t nSlot = m_comboEffect->currentData().toLongLong();
+    return {nSlot >= 0 && static_cast<size_t>(nSlot) < EFFECT_COUNT ? static_cast<size_t>(nSlot) : 0,
+            {m_sliderParam1->GetLevel(), m_sliderParam2->GetLevel(), m_sliderParam3->GetLevel()}};
+}
+
+bool CEffectDlg::PrepareLive(bool bTell)
+{
+    std::vector<CLiveMode::CMessage> messages;
+    if (m_pLive->Prepare(m_strPath, LiveSettings(), m_checkBypass->isChecked(), m_stripFile->Columns(), messages))
+        return true;
+    for (const auto& [strText, strDetail] : messages) {
+        if (bTell)
+            AppMessageBox(this, strText, strDetail);
+    }
+    return false;
+}
+
+void CEffectDlg::OnLivePlay()
+{
+    UpdateData(true);
+    // ▶ after ■ goes on from where it stopped, with what the output held.
+    if (!m_livePlayer.IsOpen() && (m_player.CheckOutput(this) != 0 || !PrepareLive(true)))
+        return;
+    if (m_pLive->Play(this) != 0)
+        return;
+    ApplyState(EDlgState::LivePlaying);
+    m_buttonStop->setFocus();
+}
+
+void CEffectDlg::OnLiveStop()
+{
+    m_pLive->Pause();
+    ApplyState(EDlgState::Idle);
+    m_buttonPlay->setFocus();
+}
+
+// The end of the file, heard, or a failure of the output, explained once the
+// dialog is idle again.
+void CEffectDlg::OnLiveEnd(uint32_t nError, const QString& strError)
+{
+    if (m_pRender != nullptr) {
+        m_pDeferredLiveEnd = std::make_unique<CLiveEndEvent>(nError, strError);
+        return;
+    }
+    m_livePlayer.Stop();
+    ApplyState(m_strPath.isEmpty() ? EDlgState::NoFile : EDlgState::Idle);
+    m_buttonPlay->setFocus();
+    if (nError != 0)
+        AppMessageBox(this, PlayerErrorText(nError), strError);
+}
+
+void CEffectDlg::OnLiveSettingsChanged()
+{
+    if (m_pLive != nullptr)
+        m_pLive->ChangeSettings(LiveSettings());
+}
+
+void CEffectDlg::OnLiveSeek(quint64 nFrame)
+{
+    if (m_pLive == nullptr)
+        return;
+    m_pLive->Seek(nFrame);
+    OnLiveTimer();
+}
+
+void CEffectDlg::OnLiveTimer()
+{
+    if (m_pLive != nullptr)
+        m_pLive->Show(*m_stripFile, LiveSettings().Key());
 }

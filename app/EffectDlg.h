@@ -5,7 +5,7 @@
 // objects for its whole life and starts every render.
 
 #include "app/EffectArray.h"
-#include "app/LivePlayer.h"
+#include "app/LiveMode.h"
 #include "app/PreviewFile.h"
 #include "app/WavePlayer.h"
 #include "catalogue/Catalogue.h"
@@ -30,7 +30,6 @@ class QPushButton;
 class CFileStrip;
 class CRenderTask;
 class CSliderCtrl;
-struct CLiveSettings;
 
 class CEffectDlg : public QDialog {
     Q_OBJECT
@@ -44,11 +43,11 @@ public:
     // file changes nothing. Also how a file named on the command line arrives.
     void OnDropFiles(const QStringList& astrPaths);
 
-    // Live mode (EffectDlgLive.cpp): ▶ plays the file while the sliders, the
-    // list and BYPASS act on what is heard, and a strip under the controls
-    // shows the file. Off as the dialog starts.
+    // Live mode: ▶ plays the file while the sliders, the list and BYPASS act
+    // on what is heard, and a strip under the controls shows the file. Off as
+    // the dialog starts.
     void SetLiveMode(bool bLive);
-    bool IsLiveMode() const { return m_bLive; }
+    bool IsLiveMode() const { return m_pLive != nullptr; }
 
     // Control wrappers, in the order of the dialog's data exchange.
     CSliderCtrl* m_sliderParam3 = nullptr;
@@ -133,7 +132,7 @@ private:
     // Ends a render still running, writing nothing, before the dialog goes.
     void CancelRender();
 
-    // Live mode (EffectDlgLive.cpp).
+    // Live mode.
     void CreateLiveControls();
     void OnContextMenu(const QPoint& point);
     void OnLivePlay();
@@ -142,8 +141,6 @@ private:
     // Reads the file and starts the stream on it, unless it plays it already;
     // bTell shows why it cannot. False when it cannot.
     bool PrepareLive(bool bTell);
-    // Stops the sound; the stream and its background render stay.
-    void StopLive();
     CLiveSettings LiveSettings() const;
     void OnLiveSettingsChanged();
     void OnLiveSeek(quint64 nFrame);
@@ -166,13 +163,10 @@ private:
     // The end of a preview that came while a render ran.
     std::unique_ptr<CMediaNotifyEvent> m_pDeferredNotice;
 
-    // Live mode: the file it plays, the stream, the background render and
-    // the strip's clock; made when live mode is first turned on.
-    struct CLive;
-    struct CLiveDeleter {
-        void operator()(CLive* pLive) const;
-    };
-    bool m_bLive = false;
-    std::unique_ptr<CLive, CLiveDeleter> m_pLive;
+    // Live mode while it is on; the strip's clock, and the wait before a
+    // typed path is read.
+    std::unique_ptr<CLiveMode> m_pLive;
+    QTimer m_liveTimer;
+    QTimer m_liveLoadTimer;
     std::unique_ptr<CLiveEndEvent> m_pDeferredLiveEnd;
 };
