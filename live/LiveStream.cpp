@@ -103,6 +103,8 @@ void CLiveStream::WriteDelayedSource(uint64_t nFirst, size_t nSamples, uint8_t* 
     const uint32_t nBytes = m_pSource->BytesPerSample();
     const size_t nSilent = nFirst >= nDelay ? 0 : static_cast<size_t>(std::min<uint64_t>(nSamples, nDelay - nFirst));
     std::memset(pOut, m_pSource->SampleFormat() == ESampleFormat::Unsigned8 ? 0x80 : 0, nSilent * nBytes);
+    if (nSilent == nSamples)
+        return;
     const uint64_t nFrom = nFirst + nSilent - nDelay;
     std::memcpy(pOut + nSilent * nBytes, m_pSource->Data() + nFrom * nBytes, (nSamples - nSilent) * nBytes);
 }
