@@ -9,7 +9,10 @@
 // Every request carries a ticket, which its answers repeat. Requests:
 //   {kind: 'render', source, effect, levels}: Kilnmoor.render. source is an
 //       ArrayBuffer, handed over, or a Blob such as a chosen File. Answer:
-//       {result, messages, bytes}, bytes (an ArrayBuffer) when result is 0.
+//       {result, messages}, with bytes (the rendered file, an ArrayBuffer)
+//       when result is 0. For a Blob the file comes before it instead, as
+//       {piece} answers (ArrayBuffers, in order), and the answer gives its
+//       length.
 //   {kind: 'prepare', file, size, effect, levels, key, save}: the dialog's ▶ and
 //       保存..., for file, size bytes long when it was chosen. effect null
 //       plays the file as it is (BYPASS). Otherwise the
@@ -157,8 +160,15 @@ function samples({ from, frames }) {
 
 function renderForScript(module, request) {
     const { ticket } = request;
-    const source =
-        request.source instanceof Blob ? readWhole(request.source) : new BytesSource(request.source);
+    if (request.source instanceof Blob) {
+        const blob = request.source;
+        const source = new StoreSource(new BlobStore(blob), blob instanceof File ? blob.name : 'memory');
+        const sink = new HandingSink((piece) => reply({ ticket, piece }, [piece]));
+        const answer = render(module, ticket, source, sink, request.effect, request.levels);
+        reply({ ticket, ...answer, length: sink.length });
+        return;
+    }
+    const source = new BytesSource(request.source);
     const sink = new InPlaceSink(source);
     const answer = render(module, ticket, source, sink, request.effect, request.levels);
     if (answer.result === 0) {
