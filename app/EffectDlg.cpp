@@ -499,10 +499,9 @@ void CEffectDlg::OnButtonPlay()
     // the file being played.
     if (m_player.IsOpen())
         OnButtonStop();
-    // Before any render: a preview that cannot be heard is not worth one.
-    if (m_player.CheckOutput(this) != 0)
-        return;
 
+    // The player looks for a sound output before it plays: after the render,
+    // so that a file that cannot be rendered says why whatever the output.
     QString strFile = m_strPath;
     if (!m_bBypass) {
         if (!m_tempFile.Keep()) {
