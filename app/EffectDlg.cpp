@@ -46,6 +46,13 @@ QString FromEngine(std::string_view strText)
     return QString::fromUtf8(strText.data(), static_cast<qsizetype>(strText.size()));
 }
 
+// What a screen reader calls a slider: its label, or where the effect gives
+// it none, its place.
+QString SliderName(const QString& strLabel, size_t nSlider)
+{
+    return strLabel.isEmpty() ? FromEngine(TEXT_SLIDER_PLACES[nSlider]) : strLabel;
+}
+
 // Paths go to the engine in the file system's own encoding.
 std::string ToEnginePath(const QString& strPath)
 {
@@ -136,17 +143,21 @@ void CEffectDlg::CreateControls()
     m_buttonOK->setGeometry(units.Rect(173, 158, 50, 18));
     m_buttonOK->setDefault(true);
 
+    // The icon buttons and the path say to a screen reader what they are.
     m_buttonStop = new QPushButton(this);
     m_buttonStop->setGeometry(units.Rect(201, 92, 22, 25));
+    m_buttonStop->setAccessibleName(QString::fromUtf8(TEXT_NAME_STOP));
 
     m_buttonPlay = new QPushButton(this);
     m_buttonPlay->setGeometry(units.Rect(173, 92, 22, 25));
+    m_buttonPlay->setAccessibleName(QString::fromUtf8(TEXT_NAME_PLAY));
 
     m_buttonFile = new QPushButton(QStringLiteral("ファイル..."), this);
     m_buttonFile->setGeometry(units.Rect(7, 7, 42, 17));
 
     m_editPath = new QLineEdit(this);
     m_editPath->setGeometry(units.Rect(53, 7, 170, 15));
+    m_editPath->setAccessibleName(QString::fromUtf8(TEXT_NAME_PATH));
     // A file dropped on the path is a file dropped on the window, not text.
     m_editPath->setAcceptDrops(false);
 
@@ -166,6 +177,8 @@ void CEffectDlg::CreateControls()
     pStaticEffect->setGeometry(units.Rect(7, 34, 39, 8));
 
     m_comboEffect = new QComboBox(this);
+    // The label names the list to a screen reader; it has no shortcut.
+    pStaticEffect->setBuddy(m_comboEffect);
     m_comboEffect->setGeometry(units.Rect(53, 33, 114, 154));
     auto* pDropDownStyle = new CDropDownStyle(m_comboEffect->style()->name());
     pDropDownStyle->setParent(m_comboEffect);
@@ -180,6 +193,11 @@ void CEffectDlg::CreateControls()
     m_editLabel2->setGeometry(units.Rect(61, 163, 51, 13));
     m_editLabel3 = CreateLabelField(this);
     m_editLabel3->setGeometry(units.Rect(118, 163, 51, 13));
+    // Each label field is named by the place of its slider; the label is
+    // what it holds.
+    QLineEdit* const apLabels[] = {m_editLabel1, m_editLabel2, m_editLabel3};
+    for (size_t nSlider = 0; nSlider < std::size(apLabels); ++nSlider)
+        apLabels[nSlider]->setAccessibleName(FromEngine(TEXT_SLIDER_PLACES[nSlider]));
 
     // Between Play and Stop above and Save below, out of the tab order.
     m_progressRender = new QProgressBar(this);
@@ -412,8 +430,10 @@ void CEffectDlg::SetLabels(const CEffectInfo& info)
     QLineEdit* const apLabels[] = {m_editLabel1, m_editLabel2, m_editLabel3};
     CSliderCtrl* const apSliders[] = {m_sliderParam1, m_sliderParam2, m_sliderParam3};
     for (int32_t nLine = 1; nLine <= 3; ++nLine) {
-        apLabels[nLine - 1]->setText(FromEngine(info.Text(nLine)));
-        SetSliderTip(apSliders[nLine - 1], info.aSliders[static_cast<size_t>(nLine - 1)]);
+        const auto nSlider = static_cast<size_t>(nLine - 1);
+        apLabels[nSlider]->setText(FromEngine(info.Text(nLine)));
+        apSliders[nSlider]->setAccessibleName(SliderName(apLabels[nSlider]->text(), nSlider));
+        SetSliderTip(apSliders[nSlider], info.aSliders[nSlider]);
     }
 }
 
