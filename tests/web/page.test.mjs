@@ -538,14 +538,19 @@ for (const name of BROWSERS) {
         it('says why a file cannot be rendered, before it looks for an output', async () => {
             await session.open();
             const { errors } = await dialog.catalogue();
+            // File, the message, whether it leaves the disk once chosen.
             const cases = [
-                ['notes.txt', errors['1002']],
-                ['deep.wav', errors['1004']],
-                ['cut.wav', errors['1000']],
-                ['no-channels.wav', errors['1001']],
+                ['notes.txt', errors['1002'], false],
+                ['deep.wav', errors['1004'], false],
+                ['cut.wav', errors['1000'], false],
+                ['no-channels.wav', errors['1001'], false],
+                ['gone.wav', errors['1000'], true],
             ];
-            for (const [file, expected] of cases) {
-                await dialog.choose(files[file]);
+            for (const [file, expected, gone] of cases) {
+                await dialog.choose(gone ? fileCopy(file, contents['take2.wav']) : files[file]);
+                if (gone) {
+                    unlinkSync(path.join(folder, file));
+                }
                 await dialog.click('play');
                 const { text, detail } = await dialog.waitForMessage();
                 assert.equal(text, expected, file);
