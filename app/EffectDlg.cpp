@@ -4,16 +4,20 @@
 #include "app/AppTexts.h"
 #include "app/Artwork.h"
 #include "app/DialogUnits.h"
+#include "app/EffectDlgTemplate.h"
 #include "app/MessageBox.h"
 #include "app/RenderTask.h"
 #include "app/SliderCtrl.h"
 #include "app/ToggleButton.h"
+#include "catalogue/DialogTexts.h"
 #include "engine/Render.h"
 #include "engine/SameFile.h"
 #include "engine/Texts.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -21,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QMimeData>
 #include <QPointer>
 #include <QProgressBar>
@@ -90,9 +95,9 @@ public:
 
 // A slider's tool tip: its level, 0 at the bottom to 100 at the top as the
 // command line takes it, and what moving it does.
-void SetSliderTip(QSlider* pSlider, const CSliderInfo& info)
+void SetSliderTip(CSliderCtrl* pSlider, const CSliderInfo& info)
 {
-    QString strTip = QString::number(pSlider->value());
+    QString strTip = QString::number(pSlider->GetLevel());
     if (!info.strHelp.empty())
         strTip += QString::fromUtf8(TEXT_LEVEL_HELP_SEPARATOR) + FromEngine(info.strHelp);
     pSlider->setToolTip(strTip);
@@ -125,10 +130,10 @@ CEffectDlg::~CEffectDlg()
     OnDestroy();
 }
 
-// Dialog template 102: the items in tab order, at their positions in dialog
-// units of the dialog font.
+// The controls of dialog template 102, made in its tab order.
 void CEffectDlg::CreateControls()
 {
+    namespace T = EffectDlgTemplate;
     // The program's main window, with its own task-bar entry, rather than a
     // dialog that window managers may hide from the task bar.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -137,71 +142,74 @@ void CEffectDlg::CreateControls()
     setFont(DialogFont());
     setAcceptDrops(true);
     const CDialogUnits units = CDialogUnits::FromFont(font());
-    setFixedSize(units.Size(230, 183));
+    setFixedSize(units.Size(T::WIDTH, T::HEIGHT));
+    const auto place = [&units](QWidget* pControl, const CDialogItem& item) {
+        pControl->setGeometry(units.Rect(item.rect));
+    };
+    const auto text = [](const CDialogItem& item) { return QString::fromUtf8(item.pszText); };
 
-    m_buttonOK = new QPushButton(QStringLiteral("終了"), this);
-    m_buttonOK->setGeometry(units.Rect(173, 158, 50, 18));
+    m_buttonOK = new QPushButton(text(T::BUTTON_OK), this);
+    place(m_buttonOK, T::BUTTON_OK);
     m_buttonOK->setDefault(true);
 
     // The icon buttons and the path say to a screen reader what they are.
     m_buttonStop = new QPushButton(this);
-    m_buttonStop->setGeometry(units.Rect(201, 92, 22, 25));
+    place(m_buttonStop, T::BUTTON_STOP);
     m_buttonStop->setAccessibleName(QString::fromUtf8(TEXT_NAME_STOP));
 
     m_buttonPlay = new QPushButton(this);
-    m_buttonPlay->setGeometry(units.Rect(173, 92, 22, 25));
+    place(m_buttonPlay, T::BUTTON_PLAY);
     m_buttonPlay->setAccessibleName(QString::fromUtf8(TEXT_NAME_PLAY));
 
-    m_buttonFile = new QPushButton(QStringLiteral("ファイル..."), this);
-    m_buttonFile->setGeometry(units.Rect(7, 7, 42, 17));
+    m_buttonFile = new QPushButton(text(T::BUTTON_FILE), this);
+    place(m_buttonFile, T::BUTTON_FILE);
 
     m_editPath = new QLineEdit(this);
-    m_editPath->setGeometry(units.Rect(53, 7, 170, 15));
+    place(m_editPath, T::EDIT_PATH);
     m_editPath->setAccessibleName(QString::fromUtf8(TEXT_NAME_PATH));
     // A file dropped on the path is a file dropped on the window, not text.
     m_editPath->setAcceptDrops(false);
 
     m_sliderParam1 = new CSliderCtrl(this);
-    m_sliderParam1->setGeometry(units.Rect(7, 57, 22, 106));
+    place(m_sliderParam1, T::SLIDER_PARAM1);
 
     m_sliderParam2 = new CSliderCtrl(this);
-    m_sliderParam2->setGeometry(units.Rect(61, 57, 23, 106));
+    place(m_sliderParam2, T::SLIDER_PARAM2);
 
-    m_checkBypass = new CToggleButton(QStringLiteral("BYPASS"), this);
-    m_checkBypass->setGeometry(units.Rect(194, 61, 29, 14));
+    m_checkBypass = new CToggleButton(text(T::CHECK_BYPASS), this);
+    place(m_checkBypass, T::CHECK_BYPASS);
 
-    m_buttonSave = new QPushButton(QStringLiteral("保存..."), this);
-    m_buttonSave->setGeometry(units.Rect(173, 135, 50, 18));
+    m_buttonSave = new QPushButton(text(T::BUTTON_SAVE), this);
+    place(m_buttonSave, T::BUTTON_SAVE);
 
-    QLabel* pStaticEffect = new QLabel(QStringLiteral("効果の種類："), this);
-    pStaticEffect->setGeometry(units.Rect(7, 34, 39, 8));
+    QLabel* pStaticEffect = new QLabel(text(T::STATIC_EFFECT), this);
+    place(pStaticEffect, T::STATIC_EFFECT);
 
     m_comboEffect = new QComboBox(this);
     // The label names the list to a screen reader; it has no shortcut.
     pStaticEffect->setBuddy(m_comboEffect);
-    m_comboEffect->setGeometry(units.Rect(53, 33, 114, 154));
+    place(m_comboEffect, T::COMBO_EFFECT);
     auto* pDropDownStyle = new CDropDownStyle(m_comboEffect->style()->name());
     pDropDownStyle->setParent(m_comboEffect);
     m_comboEffect->setStyle(pDropDownStyle);
 
     m_sliderParam3 = new CSliderCtrl(this);
-    m_sliderParam3->setGeometry(units.Rect(118, 57, 23, 106));
+    place(m_sliderParam3, T::SLIDER_PARAM3);
 
     m_editLabel1 = CreateLabelField(this);
-    m_editLabel1->setGeometry(units.Rect(7, 163, 51, 13));
+    place(m_editLabel1, T::EDIT_LABEL1);
     m_editLabel2 = CreateLabelField(this);
-    m_editLabel2->setGeometry(units.Rect(61, 163, 51, 13));
+    place(m_editLabel2, T::EDIT_LABEL2);
     m_editLabel3 = CreateLabelField(this);
-    m_editLabel3->setGeometry(units.Rect(118, 163, 51, 13));
+    place(m_editLabel3, T::EDIT_LABEL3);
     // Each label field is named by the place of its slider; the label is
     // what it holds.
     QLineEdit* const apLabels[] = {m_editLabel1, m_editLabel2, m_editLabel3};
     for (size_t nSlider = 0; nSlider < std::size(apLabels); ++nSlider)
         apLabels[nSlider]->setAccessibleName(FromEngine(TEXT_SLIDER_PLACES[nSlider]));
 
-    // Between Play and Stop above and Save below, out of the tab order.
     m_progressRender = new QProgressBar(this);
-    m_progressRender->setGeometry(units.Rect(173, 122, 50, 8));
+    m_progressRender->setGeometry(units.Rect(T::PROGRESS_RENDER));
     m_progressRender->setRange(0, PROGRESS_STEPS);
     m_progressRender->setTextVisible(false);
     m_progressRender->hide();
@@ -227,16 +235,34 @@ void CEffectDlg::CreateControls()
 
 void CEffectDlg::OnInitDialog(const std::array<CEffectInfo, EFFECT_COUNT>& catalogue)
 {
-    // The About entry lives in the dialog's context menu, on a right click on
-    // its background or the menu key, and answers the help key.
+    // The dialog's context menu, on a right click on its background or the
+    // menu key: the presets of the selected effect and the item that copies
+    // the current line, then the About entry, which also answers the help key.
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    m_menuPresets = new QMenu(this);
+    connect(m_menuPresets, &QMenu::aboutToShow, this, &CEffectDlg::OnPresetsMenu);
+    m_actionPresets = new QAction(QString::fromUtf8(APP_TEXT_PRESETS), this);
+    m_actionPresets->setMenu(m_menuPresets);
+    addAction(m_actionPresets);
+    m_actionCopyLine = new QAction(QString::fromUtf8(APP_TEXT_COPY_LINE), this);
+    connect(m_actionCopyLine, &QAction::triggered, this, &CEffectDlg::OnCopyLine);
+    addAction(m_actionCopyLine);
     const char* pszAbout = FindText(IDS_ABOUTBOX);
     if (pszAbout != nullptr && *pszAbout != '\0') {
+        QAction* pSeparator = new QAction(this);
+        pSeparator->setSeparator(true);
+        addAction(pSeparator);
         m_actionAbout = new QAction(QString::fromUtf8(pszAbout), this);
         m_actionAbout->setShortcut(QKeySequence(Qt::Key_F1));
         connect(m_actionAbout, &QAction::triggered, this, &CEffectDlg::OnAbout);
         addAction(m_actionAbout);
-        setContextMenuPolicy(Qt::ActionsContextMenu);
     }
+    // The path's own menu, with the line's paste.
+    m_editPath->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_editPath, &QWidget::customContextMenuRequested, this, [this](const QPoint& point) {
+        const std::unique_ptr<QMenu> pMenu(CreatePathMenu());
+        pMenu->exec(m_editPath->mapToGlobal(point));
+    });
 
     setWindowIcon(m_hIcon);
     m_buttonPlay->setIcon(PlayIcon());
@@ -274,20 +300,20 @@ void CEffectDlg::OnInitDialog(const std::array<CEffectInfo, EFFECT_COUNT>& catal
     m_comboEffect->resize(m_comboEffect->width(), nComboHeight);
     const int nRowHeight = std::max(1, m_comboEffect->view()->sizeHintForRow(0));
     const int nFrame = 2 * m_comboEffect->view()->frameWidth();
-    m_comboEffect->setMaxVisibleItems(std::max(1, (units.Y(154) - nComboHeight - nFrame) / nRowHeight));
+    m_comboEffect->setMaxVisibleItems(
+        std::max(1, (units.Y(EffectDlgTemplate::COMBO_EFFECT.rect.cy) - nComboHeight - nFrame) / nRowHeight));
 
     UpdateData(false);
 
-    // A slider's position counts the levels from the top.
     m_sliderParam1->SetRange(0, LEVEL_MAX);
-    m_sliderParam1->SetPos(LEVEL_MAX - START_LEVELS[0]);
+    m_sliderParam1->SetLevel(START_LEVELS[0]);
     m_sliderParam1->SetTicFreq(SLIDER_TICKS);
     m_sliderParam2->SetRange(0, LEVEL_MAX);
     m_sliderParam2->SetTicFreq(SLIDER_TICKS);
-    m_sliderParam2->SetPos(LEVEL_MAX - START_LEVELS[1]);
+    m_sliderParam2->SetLevel(START_LEVELS[1]);
     m_sliderParam3->SetRange(0, LEVEL_MAX);
     m_sliderParam3->SetTicFreq(SLIDER_TICKS);
-    m_sliderParam3->SetPos(LEVEL_MAX - START_LEVELS[2]);
+    m_sliderParam3->SetLevel(START_LEVELS[2]);
 
     ApplyState(EDlgState::Start);
     // Without it, BYPASS still previews; the user hears why once the window
@@ -339,6 +365,8 @@ void CEffectDlg::ApplyState(EDlgState state)
     m_comboEffect->setEnabled(controls.bList);
     if (m_actionAbout != nullptr)
         m_actionAbout->setEnabled(controls.bAbout);
+    // A preset, and a pasted line, choose the effect as the list does.
+    m_actionPresets->setEnabled(controls.bList);
 }
 
 QString CEffectDlg::ChooseSourceFile()
@@ -406,6 +434,61 @@ void CEffectDlg::dropEvent(QDropEvent* pEvent)
     pEvent->acceptProposedAction();
 }
 
+void CEffectDlg::ApplyPreset(const CPresetLine& line)
+{
+    const int nIndex = m_comboEffect->findData(QVariant::fromValue(static_cast<qlonglong>(line.nEffect)));
+    if (nIndex < 0)
+        return;
+    m_comboEffect->setCurrentIndex(nIndex);
+    SetLabels(m_catalogue[line.nEffect]);
+    m_sliderParam1->SetLevel(line.aLevels[0]);
+    m_sliderParam2->SetLevel(line.aLevels[1]);
+    m_sliderParam3->SetLevel(line.aLevels[2]);
+}
+
+std::string CEffectDlg::CurrentLine() const
+{
+    const int64_t nSlot = m_comboEffect->currentData().toLongLong();
+    if (nSlot < 0 || static_cast<size_t>(nSlot) >= m_catalogue.size())
+        return {};
+    return PresetLineText({static_cast<size_t>(nSlot),
+                           {m_sliderParam1->GetLevel(), m_sliderParam2->GetLevel(), m_sliderParam3->GetLevel()}});
+}
+
+void CEffectDlg::OnPresetsMenu()
+{
+    m_menuPresets->clear();
+    const int64_t nSlot = m_comboEffect->currentData().toLongLong();
+    if (nSlot < 0 || static_cast<size_t>(nSlot) >= m_catalogue.size())
+        return;
+    const size_t nEffect = static_cast<size_t>(nSlot);
+    for (const CPresetInfo& preset : m_catalogue[nEffect].presets) {
+        QAction* pAction = m_menuPresets->addAction(FromEngine(preset.strName));
+        pAction->setToolTip(QString::fromStdString(PresetLineText(nEffect, preset)));
+        connect(pAction, &QAction::triggered, this,
+                [this, line = CPresetLine{nEffect, preset.aLevels}] { ApplyPreset(line); });
+    }
+}
+
+void CEffectDlg::OnCopyLine()
+{
+    QGuiApplication::clipboard()->setText(QString::fromStdString(CurrentLine()));
+}
+
+QMenu* CEffectDlg::CreatePathMenu()
+{
+    QMenu* pMenu = m_editPath->createStandardContextMenu();
+    pMenu->addSeparator();
+    QAction* pPaste = pMenu->addAction(QString::fromUtf8(APP_TEXT_PASTE_LINE));
+    const QByteArray text = QGuiApplication::clipboard()->text().trimmed().toUtf8();
+    const std::optional<CPresetLine> line
+        = ParsePresetLine(std::string_view(text.constData(), static_cast<size_t>(text.size())));
+    pPaste->setEnabled(line.has_value() && m_comboEffect->isEnabled());
+    if (line)
+        connect(pPaste, &QAction::triggered, this, [this, nLine = *line] { ApplyPreset(nLine); });
+    return pMenu;
+}
+
 void CEffectDlg::OnSelchangeComboEffect()
 {
     size_t nSlot = 0;
@@ -442,8 +525,7 @@ std::optional<int32_t> CEffectDlg::Render(const QString& strDest)
     CEffect* pEffect = SelectedEffect();
     if (pEffect == nullptr)
         return std::nullopt;
-    SetLevels(*pEffect, LEVEL_MAX - m_sliderParam1->GetPos(), LEVEL_MAX - m_sliderParam2->GetPos(),
-              LEVEL_MAX - m_sliderParam3->GetPos());
+    SetLevels(*pEffect, m_sliderParam1->GetLevel(), m_sliderParam2->GetLevel(), m_sliderParam3->GetLevel());
 
     // Only "終了" works while the render runs: it cancels the render and
     // closes. The dialog comes back as it was.

@@ -2,7 +2,7 @@
 
 #include "app/AppTexts.h"
 #include "app/MessageBox.h"
-#include "engine/Texts.h"
+#include "catalogue/DialogTexts.h"
 
 #include <QAudioDevice>
 #include <QAudioOutput>

@@ -48,6 +48,7 @@ function main() {
         'play-name': attribute(catalogue.texts.playName),
         'stop-name': attribute(catalogue.texts.stopName),
         'path-name': attribute(catalogue.texts.pathName),
+        presets: attribute(catalogue.texts.presets),
         'engine.wasm': wasmBinary.toString('base64'),
         engine: checkScriptText('the engine', fs.readFileSync(enginePath, 'utf8')),
         'streams.js': checkScriptText('streams.js', read('web', 'streams.js')),

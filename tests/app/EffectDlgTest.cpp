@@ -3,6 +3,7 @@
 
 #include "app/DialogUnits.h"
 #include "app/SliderCtrl.h"
+#include "catalogue/DialogTexts.h"
 #include "engine/Texts.h"
 #include "tests/app/AppTestSupport.h"
 
