@@ -239,8 +239,8 @@ for (const name of BROWSERS) {
             assert.equal(expected['4 GiB of data'].id, 1007);
         });
 
-        // Firefox reads such a file at once, Chromium only in pieces; the
-        // pieces are the same in both.
+        // The limit of 2 GiB at once is Chromium's; Firefox goes through the
+        // same pieces, which the other tests here cover.
         it('renders a chosen file of 2 GiB and more', { skip: name !== 'chromium' }, async () => {
             const folder = temporaryFolder('kilnmoor-web-large-');
             try {
