@@ -51,6 +51,13 @@ QString FromEngine(std::string_view strText)
     return QString::fromUtf8(strText.data(), static_cast<qsizetype>(strText.size()));
 }
 
+// What a screen reader calls a slider: its label, or where the effect gives
+// it none, its place.
+QString SliderName(const QString& strLabel, size_t nSlider)
+{
+    return strLabel.isEmpty() ? FromEngine(TEXT_SLIDER_PLACES[nSlider]) : strLabel;
+}
+
 // Paths go to the engine in the file system's own encoding.
 std::string ToEnginePath(const QString& strPath)
 {
@@ -145,17 +152,21 @@ void CEffectDlg::CreateControls()
     place(m_buttonOK, T::BUTTON_OK);
     m_buttonOK->setDefault(true);
 
+    // The icon buttons and the path say to a screen reader what they are.
     m_buttonStop = new QPushButton(this);
     place(m_buttonStop, T::BUTTON_STOP);
+    m_buttonStop->setAccessibleName(QString::fromUtf8(TEXT_NAME_STOP));
 
     m_buttonPlay = new QPushButton(this);
     place(m_buttonPlay, T::BUTTON_PLAY);
+    m_buttonPlay->setAccessibleName(QString::fromUtf8(TEXT_NAME_PLAY));
 
     m_buttonFile = new QPushButton(text(T::BUTTON_FILE), this);
     place(m_buttonFile, T::BUTTON_FILE);
 
     m_editPath = new QLineEdit(this);
     place(m_editPath, T::EDIT_PATH);
+    m_editPath->setAccessibleName(QString::fromUtf8(TEXT_NAME_PATH));
     // A file dropped on the path is a file dropped on the window, not text.
     m_editPath->setAcceptDrops(false);
 
@@ -175,6 +186,8 @@ void CEffectDlg::CreateControls()
     place(pStaticEffect, T::STATIC_EFFECT);
 
     m_comboEffect = new QComboBox(this);
+    // The label names the list to a screen reader; it has no shortcut.
+    pStaticEffect->setBuddy(m_comboEffect);
     place(m_comboEffect, T::COMBO_EFFECT);
     auto* pDropDownStyle = new CDropDownStyle(m_comboEffect->style()->name());
     pDropDownStyle->setParent(m_comboEffect);
@@ -189,6 +202,11 @@ void CEffectDlg::CreateControls()
     place(m_editLabel2, T::EDIT_LABEL2);
     m_editLabel3 = CreateLabelField(this);
     place(m_editLabel3, T::EDIT_LABEL3);
+    // Each label field is named by the place of its slider; the label is
+    // what it holds.
+    QLineEdit* const apLabels[] = {m_editLabel1, m_editLabel2, m_editLabel3};
+    for (size_t nSlider = 0; nSlider < std::size(apLabels); ++nSlider)
+        apLabels[nSlider]->setAccessibleName(FromEngine(TEXT_SLIDER_PLACES[nSlider]));
 
     m_progressRender = new QProgressBar(this);
     m_progressRender->setGeometry(units.Rect(T::PROGRESS_RENDER));
@@ -495,8 +513,10 @@ void CEffectDlg::SetLabels(const CEffectInfo& info)
     QLineEdit* const apLabels[] = {m_editLabel1, m_editLabel2, m_editLabel3};
     CSliderCtrl* const apSliders[] = {m_sliderParam1, m_sliderParam2, m_sliderParam3};
     for (int32_t nLine = 1; nLine <= 3; ++nLine) {
-        apLabels[nLine - 1]->setText(FromEngine(info.Text(nLine)));
-        SetSliderTip(apSliders[nLine - 1], info.aSliders[static_cast<size_t>(nLine - 1)]);
+        const auto nSlider = static_cast<size_t>(nLine - 1);
+        apLabels[nSlider]->setText(FromEngine(info.Text(nLine)));
+        apSliders[nSlider]->setAccessibleName(SliderName(apLabels[nSlider]->text(), nSlider));
+        SetSliderTip(apSliders[nSlider], info.aSliders[nSlider]);
     }
 }
 
@@ -581,10 +601,9 @@ void CEffectDlg::OnButtonPlay()
     // the file being played.
     if (m_player.IsOpen())
         OnButtonStop();
-    // Before any render: a preview that cannot be heard is not worth one.
-    if (m_player.CheckOutput(this) != 0)
-        return;
 
+    // The player looks for a sound output before it plays: after the render,
+    // so that a file that cannot be rendered says why whatever the output.
     QString strFile = m_strPath;
     if (!m_bBypass) {
         if (!m_tempFile.Keep()) {
