@@ -16,7 +16,9 @@
 #include "engine/Texts.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -25,6 +27,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QShortcut>
 #include <QMimeData>
 #include <QPointer>
 #include <QProgressBar>
@@ -48,6 +51,13 @@ constexpr int PROGRESS_STEPS = 1000;
 QString FromEngine(std::string_view strText)
 {
     return QString::fromUtf8(strText.data(), static_cast<qsizetype>(strText.size()));
+}
+
+// What a screen reader calls a slider: its label, or where the effect gives
+// it none, its place.
+QString SliderName(const QString& strLabel, size_t nSlider)
+{
+    return strLabel.isEmpty() ? FromEngine(TEXT_SLIDER_PLACES[nSlider]) : strLabel;
 }
 
 // Paths go to the engine in the file system's own encoding.
@@ -144,17 +154,21 @@ void CEffectDlg::CreateControls()
     place(m_buttonOK, T::BUTTON_OK);
     m_buttonOK->setDefault(true);
 
+    // The icon buttons and the path say to a screen reader what they are.
     m_buttonStop = new QPushButton(this);
     place(m_buttonStop, T::BUTTON_STOP);
+    m_buttonStop->setAccessibleName(QString::fromUtf8(TEXT_NAME_STOP));
 
     m_buttonPlay = new QPushButton(this);
     place(m_buttonPlay, T::BUTTON_PLAY);
+    m_buttonPlay->setAccessibleName(QString::fromUtf8(TEXT_NAME_PLAY));
 
     m_buttonFile = new QPushButton(text(T::BUTTON_FILE), this);
     place(m_buttonFile, T::BUTTON_FILE);
 
     m_editPath = new QLineEdit(this);
     place(m_editPath, T::EDIT_PATH);
+    m_editPath->setAccessibleName(QString::fromUtf8(TEXT_NAME_PATH));
     // A file dropped on the path is a file dropped on the window, not text.
     m_editPath->setAcceptDrops(false);
 
@@ -174,6 +188,8 @@ void CEffectDlg::CreateControls()
     place(pStaticEffect, T::STATIC_EFFECT);
 
     m_comboEffect = new QComboBox(this);
+    // The label names the list to a screen reader; it has no shortcut.
+    pStaticEffect->setBuddy(m_comboEffect);
     place(m_comboEffect, T::COMBO_EFFECT);
     auto* pDropDownStyle = new CDropDownStyle(m_comboEffect->style()->name());
     pDropDownStyle->setParent(m_comboEffect);
@@ -188,6 +204,11 @@ void CEffectDlg::CreateControls()
     place(m_editLabel2, T::EDIT_LABEL2);
     m_editLabel3 = CreateLabelField(this);
     place(m_editLabel3, T::EDIT_LABEL3);
+    // Each label field is named by the place of its slider; the label is
+    // what it holds.
+    QLineEdit* const apLabels[] = {m_editLabel1, m_editLabel2, m_editLabel3};
+    for (size_t nSlider = 0; nSlider < std::size(apLabels); ++nSlider)
+        apLabels[nSlider]->setAccessibleName(FromEngine(TEXT_SLIDER_PLACES[nSlider]));
 
     m_progressRender = new QProgressBar(this);
     m_progressRender->setGeometry(units.Rect(T::PROGRESS_RENDER));
@@ -216,15 +237,34 @@ void CEffectDlg::CreateControls()
 
 void CEffectDlg::OnInitDialog(const std::array<CEffectInfo, EFFECT_COUNT>& catalogue)
 {
-    // The About entry lives in the dialog's context menu, on a right click on
-    // its background or the menu key (OnContextMenu), and answers the help key.
+    // The dialog's context menu, on a right click on its background or the
+    // menu key (OnContextMenu): the presets of the selected effect and the
+    // item that copies the current line, then the About entry, which also
+    // answers the help key.
+    m_menuPresets = new QMenu(this);
+    connect(m_menuPresets, &QMenu::aboutToShow, this, &CEffectDlg::OnPresetsMenu);
+    m_actionPresets = new QAction(QString::fromUtf8(APP_TEXT_PRESETS), this);
+    m_actionPresets->setMenu(m_menuPresets);
+    addAction(m_actionPresets);
+    m_actionCopyLine = new QAction(QString::fromUtf8(APP_TEXT_COPY_LINE), this);
+    connect(m_actionCopyLine, &QAction::triggered, this, &CEffectDlg::OnCopyLine);
+    addAction(m_actionCopyLine);
     const char* pszAbout = FindText(IDS_ABOUTBOX);
     if (pszAbout != nullptr && *pszAbout != '\0') {
+        QAction* pSeparator = new QAction(this);
+        pSeparator->setSeparator(true);
+        addAction(pSeparator);
         m_actionAbout = new QAction(QString::fromUtf8(pszAbout), this);
         m_actionAbout->setShortcut(QKeySequence(Qt::Key_F1));
         connect(m_actionAbout, &QAction::triggered, this, &CEffectDlg::OnAbout);
         addAction(m_actionAbout);
     }
+    // The path's own menu, with the line's paste.
+    m_editPath->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_editPath, &QWidget::customContextMenuRequested, this, [this](const QPoint& point) {
+        const std::unique_ptr<QMenu> pMenu(CreatePathMenu());
+        pMenu->exec(m_editPath->mapToGlobal(point));
+    });
 
     setWindowIcon(m_hIcon);
     m_buttonPlay->setIcon(PlayIcon());
@@ -330,6 +370,8 @@ void CEffectDlg::ApplyState(EDlgState state)
         m_actionAbout->setEnabled(controls.bAbout);
     if (m_actionLive != nullptr)
         m_actionLive->setEnabled(controls.bAbout);
+    // A preset, and a pasted line, choose the effect as the list does.
+    m_actionPresets->setEnabled(controls.bList);
 }
 
 QString CEffectDlg::ChooseSourceFile()
@@ -399,6 +441,61 @@ void CEffectDlg::dropEvent(QDropEvent* pEvent)
     pEvent->acceptProposedAction();
 }
 
+void CEffectDlg::ApplyPreset(const CPresetLine& line)
+{
+    const int nIndex = m_comboEffect->findData(QVariant::fromValue(static_cast<qlonglong>(line.nEffect)));
+    if (nIndex < 0)
+        return;
+    m_comboEffect->setCurrentIndex(nIndex);
+    SetLabels(m_catalogue[line.nEffect]);
+    m_sliderParam1->SetLevel(line.aLevels[0]);
+    m_sliderParam2->SetLevel(line.aLevels[1]);
+    m_sliderParam3->SetLevel(line.aLevels[2]);
+}
+
+std::string CEffectDlg::CurrentLine() const
+{
+    const int64_t nSlot = m_comboEffect->currentData().toLongLong();
+    if (nSlot < 0 || static_cast<size_t>(nSlot) >= m_catalogue.size())
+        return {};
+    return PresetLineText({static_cast<size_t>(nSlot),
+                           {m_sliderParam1->GetLevel(), m_sliderParam2->GetLevel(), m_sliderParam3->GetLevel()}});
+}
+
+void CEffectDlg::OnPresetsMenu()
+{
+    m_menuPresets->clear();
+    const int64_t nSlot = m_comboEffect->currentData().toLongLong();
+    if (nSlot < 0 || static_cast<size_t>(nSlot) >= m_catalogue.size())
+        return;
+    const size_t nEffect = static_cast<size_t>(nSlot);
+    for (const CPresetInfo& preset : m_catalogue[nEffect].presets) {
+        QAction* pAction = m_menuPresets->addAction(FromEngine(preset.strName));
+        pAction->setToolTip(QString::fromStdString(PresetLineText(nEffect, preset)));
+        connect(pAction, &QAction::triggered, this,
+                [this, line = CPresetLine{nEffect, preset.aLevels}] { ApplyPreset(line); });
+    }
+}
+
+void CEffectDlg::OnCopyLine()
+{
+    QGuiApplication::clipboard()->setText(QString::fromStdString(CurrentLine()));
+}
+
+QMenu* CEffectDlg::CreatePathMenu()
+{
+    QMenu* pMenu = m_editPath->createStandardContextMenu();
+    pMenu->addSeparator();
+    QAction* pPaste = pMenu->addAction(QString::fromUtf8(APP_TEXT_PASTE_LINE));
+    const QByteArray text = QGuiApplication::clipboard()->text().trimmed().toUtf8();
+    const std::optional<CPresetLine> line
+        = ParsePresetLine(std::string_view(text.constData(), static_cast<size_t>(text.size())));
+    pPaste->setEnabled(line.has_value() && m_comboEffect->isEnabled());
+    if (line)
+        connect(pPaste, &QAction::triggered, this, [this, nLine = *line] { ApplyPreset(nLine); });
+    return pMenu;
+}
+
 void CEffectDlg::OnSelchangeComboEffect()
 {
     size_t nSlot = 0;
@@ -423,8 +520,10 @@ void CEffectDlg::SetLabels(const CEffectInfo& info)
     QLineEdit* const apLabels[] = {m_editLabel1, m_editLabel2, m_editLabel3};
     CSliderCtrl* const apSliders[] = {m_sliderParam1, m_sliderParam2, m_sliderParam3};
     for (int32_t nLine = 1; nLine <= 3; ++nLine) {
-        apLabels[nLine - 1]->setText(FromEngine(info.Text(nLine)));
-        SetSliderTip(apSliders[nLine - 1], info.aSliders[static_cast<size_t>(nLine - 1)]);
+        const auto nSlider = static_cast<size_t>(nLine - 1);
+        apLabels[nSlider]->setText(FromEngine(info.Text(nLine)));
+        apSliders[nSlider]->setAccessibleName(SliderName(apLabels[nSlider]->text(), nSlider));
+        SetSliderTip(apSliders[nSlider], info.aSliders[nSlider]);
     }
 }
 
@@ -515,10 +614,9 @@ void CEffectDlg::OnButtonPlay()
     // the file being played.
     if (m_player.IsOpen())
         OnButtonStop();
-    // Before any render: a preview that cannot be heard is not worth one.
-    if (m_player.CheckOutput(this) != 0)
-        return;
 
+    // The player looks for a sound output before it plays: after the render,
+    // so that a file that cannot be rendered says why whatever the output.
     QString strFile = m_strPath;
     if (!m_bBypass) {
         if (!m_tempFile.Keep()) {
@@ -618,11 +716,19 @@ constexpr int LIVE_LOAD_DELAY_MS = 300;
 
 void CEffectDlg::CreateLiveControls()
 {
+    // The switch is no item of the dialog's own: the menu takes it in where
+    // it applies (OnContextMenu), and F2 works anywhere in the window. The
+    // item shows the key, which it answers itself only while the menu is open.
     m_actionLive = new QAction(QString::fromUtf8(APP_TEXT_LIVE_MODE), this);
     m_actionLive->setCheckable(true);
     m_actionLive->setShortcut(QKeySequence(Qt::Key_F2));
+    m_actionLive->setShortcutContext(Qt::WidgetShortcut);
     connect(m_actionLive, &QAction::triggered, this, [this](bool bChecked) { SetLiveMode(bChecked); });
-    addAction(m_actionLive);
+    auto* pLiveKey = new QShortcut(QKeySequence(Qt::Key_F2), this);
+    connect(pLiveKey, &QShortcut::activated, this, [this] {
+        if (m_actionLive->isEnabled())
+            SetLiveMode(m_pLive == nullptr);
+    });
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, &CEffectDlg::OnContextMenu);
 
@@ -650,17 +756,23 @@ void CEffectDlg::CreateLiveControls()
     });
 }
 
-// The window's menu: the live switch once there is a file to play (or while
-// live mode is on), and the version box.
+// The window's menu: the dialog's own items, and the live switch with what
+// changes the sound, before the version box, once there is a file to play
+// (or while live mode is on).
 void CEffectDlg::OnContextMenu(const QPoint& point)
 {
     QMenu menu(this);
-    if (m_pLive != nullptr || !m_strPath.isEmpty())
+    bool bLiveItem = m_pLive != nullptr || !m_strPath.isEmpty();
+    for (QAction* pAction : actions()) {
+        if (pAction->isSeparator() && bLiveItem) {
+            menu.addAction(m_actionLive);
+            bLiveItem = false;
+        }
+        menu.addAction(pAction);
+    }
+    if (bLiveItem)
         menu.addAction(m_actionLive);
-    if (m_actionAbout != nullptr)
-        menu.addAction(m_actionAbout);
-    if (!menu.isEmpty())
-        menu.exec(mapToGlobal(point));
+    menu.exec(mapToGlobal(point));
 }
 
 void CEffectDlg::SetLiveMode(bool bLive)

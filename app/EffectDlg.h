@@ -9,6 +9,7 @@
 #include "app/PreviewFile.h"
 #include "app/WavePlayer.h"
 #include "catalogue/Catalogue.h"
+#include "catalogue/Presets.h"
 #include "catalogue/DialogStates.h"
 
 #include <QDialog>
@@ -25,6 +26,7 @@
 class QAction;
 class QComboBox;
 class QLineEdit;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class CFileStrip;
@@ -49,6 +51,13 @@ public:
     void SetLiveMode(bool bLive);
     bool IsLiveMode() const { return m_pLive != nullptr; }
 
+    // Selects the line's effect and moves the sliders to its levels, as the
+    // user would: how a preset from the menu, a pasted line and --preset
+    // arrive.
+    void ApplyPreset(const CPresetLine& line);
+    // The line of the selected effect at the sliders' levels.
+    std::string CurrentLine() const;
+
     // Control wrappers, in the order of the dialog's data exchange.
     CSliderCtrl* m_sliderParam3 = nullptr;
     QComboBox* m_comboEffect = nullptr;
@@ -71,6 +80,11 @@ public:
     // Live mode's switch, in the window's menu and on F2, and its strip.
     QAction* m_actionLive = nullptr;
     CFileStrip* m_stripFile = nullptr;
+    // The context menu's presets of the selected effect, filled as it
+    // opens, and the item that copies the current line.
+    QAction* m_actionPresets = nullptr;
+    QMenu* m_menuPresets = nullptr;
+    QAction* m_actionCopyLine = nullptr;
 
     QString m_strPath;
     bool m_bBypass = false;
@@ -89,6 +103,10 @@ protected:
     // returns the chosen path, or an empty string when the user cancels.
     virtual QString ChooseSourceFile();
     virtual QString ChooseSaveFile();
+
+    // The path's context menu: the edit's own items, then one that pastes a
+    // preset's line, enabled when the clipboard holds one. The caller owns it.
+    QMenu* CreatePathMenu();
 
     // Copies the controls into the members (bSaveAndValidate) or the members
     // into the controls.
@@ -120,6 +138,8 @@ private:
     void OnSelchangeComboEffect();
     void OnOK();
     void OnAbout();
+    void OnPresetsMenu();
+    void OnCopyLine();
 
 private:
     void CreateControls();

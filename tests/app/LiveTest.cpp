@@ -363,7 +363,8 @@ private Q_SLOTS:
         QCOMPARE(dlg.m_stripFile->FormatText(), QStringLiteral("44100 Hz・16 ビット・ステレオ"));
         QCOMPARE(dlg.m_stripFile->TimeText(), QStringLiteral("0:00.00 / 0:00.25"));
 
-        // The menu: the switch, checked, above the version box; 'L' turns it off.
+        // The menu: the switch, checked, with what changes the sound above the
+        // version box; 'L' turns it off.
         CModalWatcher watcher;
         QStringList astrMenu;
         watcher.m_handlers.push_back([&astrMenu](QWidget* pWidget) {
@@ -376,7 +377,8 @@ private Q_SLOTS:
         const QPoint point(dlg.width() - 5, dlg.height() / 2);
         QContextMenuEvent event(QContextMenuEvent::Mouse, point, dlg.mapToGlobal(point));
         QApplication::sendEvent(&dlg, &event);
-        QCOMPARE(astrMenu, (QStringList{QStringLiteral("ライブ再生(&L) on"),
+        QCOMPARE(astrMenu, (QStringList{QStringLiteral("プリセット"), QStringLiteral("この音の行をコピー"),
+                                        QStringLiteral("ライブ再生(&L) on"), QString(),
                                         QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(Quillmere) (&A)...")}));
         QVERIFY(!dlg.IsLiveMode());
         QCOMPARE(dlg.size(), plain);
