@@ -78,6 +78,7 @@ constexpr std::pair<EDlgState, std::string_view> STATE_NAMES[] = {
     {EDlgState::Playing, "Playing"},
     {EDlgState::PlayingNewFile, "PlayingNewFile"},
     {EDlgState::Rendering, "Rendering"},
+    {EDlgState::LivePlaying, "LivePlaying"},
 };
 
 constexpr bool NamesFollowTheTable()
