@@ -8,6 +8,7 @@
 
 #include "engine/ByteStream.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -66,6 +67,8 @@ public:
 
     // Whether a read of the source failed, as against the source ending.
     bool SourceFailed() const { return m_source.LastError() != 0; }
+    // Whether the source's wait for bytes was stopped (FileStreams.h).
+    bool Stopped() const { return m_source.LastError() == ECANCELED; }
 
     // What went wrong with the source, for the last failure: its name and the
     // system's reason or what is missing in it.
@@ -133,6 +136,8 @@ public:
 
     // The destination's name and the system's reason for the last failure.
     std::string Failure() const;
+    // Whether the destination's wait to take bytes was stopped (FileStreams.h).
+    bool Stopped() const { return m_sink.LastError() == ECANCELED; }
 
 private:
     bool Write(const void* pData, size_t nSize);

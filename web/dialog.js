@@ -50,7 +50,11 @@
         list: ['effect'],
     };
 
+    // ▶ renders and plays through worker. A worker answers one request at
+    // a time, so 保存... while a preview plays renders in a worker of its
+    // own: the preview's samples keep coming meanwhile.
     const worker = new EngineWorker();
+    const saver = new EngineWorker();
     const player = new Player();
     let state = 'Start';
     let sourceFile = null;
@@ -143,14 +147,14 @@
         return controls.bypass.getAttribute('aria-pressed') === 'true';
     }
 
-    // Asks the worker for the file ready to play (effect null: as it is) or
-    // as a Blob to save, rendering it unless the last render is the same,
-    // with the progress bar up for a long render.
+    // Asks a worker for the file ready to play (effect null: as it is) or
+    // as a Blob to save, rendering it unless ▶ finds the last render the
+    // same, with the progress bar up for a long render.
     function prepare(effect, save) {
         const levels = sliders.map(levelOf);
         progress.value = 0;
         progress.hidden = effect === null || sourceSize < PROGRESS_MIN_BYTES;
-        return worker.request(
+        return (save && player.isOpen ? saver : worker).request(
             { kind: 'prepare', file: sourceFile, size: sourceSize, effect, levels, key: `${fileNumber} ${effect} ${levels}`, save },
             {
                 onProgress: (done, total) => {
@@ -203,9 +207,12 @@
         if (effect !== null && effect < 0) {
             return [];
         }
-        // Before a render, which may take a while: is there anything to play to?
-        if (!(await player.outputReady())) {
-            return [{ text: texts.noSoundOutput, detail: '' }];
+        // Is there anything to play to? Asked before the file as it is
+        // plays, and after a render, so that a file that cannot be rendered
+        // says why whatever the output.
+        const noOutput = [{ text: texts.noSoundOutput, detail: '' }];
+        if (effect === null && !(await player.outputReady())) {
+            return noOutput;
         }
         const answer = await prepare(effect, false);
         if (effect === null && (answer.unreadable || answer.engineFailed !== undefined)) {
@@ -213,6 +220,9 @@
         }
         if (answer.result !== 0) {
             return failureMessages(answer);
+        }
+        if (effect !== null && !(await player.outputReady())) {
+            return noOutput;
         }
         try {
             await player.play(answer.wave, fetchSamples, playbackEnded);

@@ -9,15 +9,22 @@
 // Every request carries a ticket, which its answers repeat. Requests:
 //   {kind: 'render', source, effect, levels}: Kilnmoor.render. source is an
 //       ArrayBuffer, handed over, or a Blob such as a chosen File. Answer:
-//       {result, messages, bytes}, bytes (an ArrayBuffer) when result is 0.
+//       {result, messages}, with bytes (the rendered file, an ArrayBuffer)
+//       when result is 0. For a Blob the file comes before it instead, as
+//       {piece} answers (ArrayBuffers, in order), and the answer gives its
+//       length.
 //   {kind: 'prepare', file, size, effect, levels, key, save}: the dialog's ▶ and
 //       保存..., for file, size bytes long when it was chosen. effect null
-//       plays the file as it is (BYPASS). Otherwise the
-//       file is rendered, unless the last render has the same key (same
-//       file, effect and levels). Answer: {result, messages}, and then for
-//       ▶ {wave: {channels, rate, frames}} to play, or for 保存... {blob}.
-//       A file the engine cannot read as it is gives {result, messages,
-//       unreadable: true}: the player may still decode it.
+//       plays the file as it is (BYPASS). Otherwise ▶ renders the file,
+//       unless the last render has the same key (same file, effect and
+//       levels), and 保存... always does: the file may have changed on the
+//       disk since, which a chosen File does not tell (it keeps the size and
+//       time it had when it was chosen). Answer: {result, messages}, and
+//       then for ▶ {wave: {channels, rate, frames}} to play, or for 保存...
+//       {blob}. A file the engine cannot read as it is gives {result,
+//       messages, unreadable: true}: the player may still decode it. ▶ ends
+//       what the last ▶ opened; 保存... does too, so the dialog asks for it
+//       only where nothing plays.
 //   {kind: 'samples', from, frames}: frames of what the last ▶ opened, from
 //       frame from on, as one Float32Array per channel. Answer: {channels}.
 //   {kind: 'readLine', line}: a preset's line read as the catalogue reads it.
@@ -96,14 +103,15 @@ let playing = null;
 
 async function prepare(module, request) {
     const { ticket, file, size, effect, levels, key, save } = request;
+    playing = null;
     let store;
     if (effect === null) {
         store = new BlobStore(file, size);
     } else {
-        if (lastRender === null || lastRender.key !== key) {
+        if (save || lastRender === null || lastRender.key !== key) {
             // Only one render is kept: the last one goes before a new one
             // takes its place in memory.
-            lastRender = playing = null;
+            lastRender = null;
             const sink = new PieceSink();
             const source = new StoreSource(new BlobStore(file, size), file.name);
             const answer = render(module, ticket, source, sink, effect, levels);
@@ -118,7 +126,6 @@ async function prepare(module, request) {
         const blob = await store.toBlob();
         // The pieces are in the Blob now; so is the render kept.
         lastRender.store = new BlobStore(blob);
-        playing = null;
         return { result: 0, messages: [], blob };
     }
     const answer = readWave(module, ticket, store, file.name);
@@ -181,8 +188,15 @@ function presetLine(module, request) {
 
 function renderForScript(module, request) {
     const { ticket } = request;
-    const source =
-        request.source instanceof Blob ? readWhole(request.source) : new BytesSource(request.source);
+    if (request.source instanceof Blob) {
+        const blob = request.source;
+        const source = new StoreSource(new BlobStore(blob), blob instanceof File ? blob.name : 'memory');
+        const sink = new HandingSink((piece) => reply({ ticket, piece }, [piece]));
+        const answer = render(module, ticket, source, sink, request.effect, request.levels);
+        reply({ ticket, ...answer, length: sink.length });
+        return;
+    }
+    const source = new BytesSource(request.source);
     const sink = new InPlaceSink(source);
     const answer = render(module, ticket, source, sink, request.effect, request.levels);
     if (answer.result === 0) {
