@@ -20,9 +20,9 @@ KILNMOOR_SOUND_DIR=$("$KILNMOOR_ROOT/scripts/sound-server.sh" start)
 export XDG_RUNTIME_DIR=$KILNMOOR_SOUND_DIR KILNMOOR_TEST_SINK=kilnmoor_null
 
 run_ctest "$KILNMOOR_BUILD"
-"$KILNMOOR_ROOT/scripts/test-plugins.sh"
-"$KILNMOOR_ROOT/scripts/test-daws.sh"
-"$KILNMOOR_ROOT/scripts/test-web.sh"
-"$KILNMOOR_ROOT/scripts/test-deb.sh"
+"$KILNMOOR_ROOT/tests/plugins/test-plugins.sh"
+"$KILNMOOR_ROOT/tests/daws/test-daws.sh"
+"$KILNMOOR_ROOT/tests/web/test-web.sh"
+"$KILNMOOR_ROOT/tests/deb/test-deb.sh"
 # The same tests under the sanitizers, then the render fuzzer for a minute.
 "$KILNMOOR_ROOT/scripts/robustness.sh"

@@ -8,6 +8,13 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include <cstdio>
+#include <cstdlib>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 CEffectApp::CEffectApp(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationVersion(QStringLiteral(KILNMOOR_VERSION));
@@ -25,6 +32,15 @@ void CEffectApp::InitInstance(const QString& strFile, const std::optional<CPrese
     if (!strFile.isEmpty())
         dlg.OnDropFiles({strFile});
     dlg.exec();
+}
+
+void EndProgram(int nStatus)
+{
+    std::fflush(nullptr);
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_do_leak_check();
+#endif
+    std::_Exit(nStatus);
 }
 
 void SetUpApplication(QApplication& app)

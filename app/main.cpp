@@ -36,17 +36,19 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    CEffectApp app(argc, argv);
-    // Read again without Qt's own options (-platform, -style and the like),
-    // which the application has taken out.
-    const CCommandLine commandLine = ParseCommandLine(QApplication::arguments().mid(1));
-    if (commandLine.action == CCommandLine::EAction::Usage) {
-        Print(stderr, QStringLiteral("kilnmoor: ") + commandLine.strError + QLatin1Char('\n') + UsageText());
-        return EXIT_USAGE;
+    {
+        CEffectApp app(argc, argv);
+        // Read again without Qt's own options (-platform, -style and the
+        // like), which the application has taken out.
+        const CCommandLine commandLine = ParseCommandLine(QApplication::arguments().mid(1));
+        if (commandLine.action == CCommandLine::EAction::Usage) {
+            Print(stderr, QStringLiteral("kilnmoor: ") + commandLine.strError + QLatin1Char('\n') + UsageText());
+            return EXIT_USAGE;
+        }
+        if (commandLine.astrFiles.size() > 1)
+            Print(stderr, QStringLiteral("kilnmoor: ") + QString::fromUtf8(APP_TEXT_ONE_FILE_AT_A_TIME)
+                              + commandLine.astrFiles.constFirst() + QLatin1Char('\n'));
+        app.InitInstance(commandLine.astrFiles.value(0), commandLine.preset, commandLine.bLive);
     }
-    if (commandLine.astrFiles.size() > 1)
-        Print(stderr, QStringLiteral("kilnmoor: ") + QString::fromUtf8(APP_TEXT_ONE_FILE_AT_A_TIME)
-                          + commandLine.astrFiles.constFirst() + QLatin1Char('\n'));
-    app.InitInstance(commandLine.astrFiles.value(0), commandLine.preset, commandLine.bLive);
-    return 0;
+    EndProgram(0);
 }

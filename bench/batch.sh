@@ -18,9 +18,7 @@ build_kilnmoor kilnmoor-cli bench_make_signal
 cli="$KILNMOOR_BUILD/kilnmoor-cli"
 
 data="$root/bench/data"
-signal="$data/signal-${minutes}min.wav"
-mkdir -p "$data"
-[ -f "$signal" ] || "$KILNMOOR_BUILD/bench/bench_make_signal" "$signal" "$minutes"
+signal=$(bench_signal "$minutes")
 # The copies are links to one file: each is read as a file of its own, and
 # the disk holds the source once.
 batch="$data/batch"

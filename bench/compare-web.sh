@@ -41,11 +41,6 @@ build_kilnmoor kilnmoor-cli bench_make_signal
 
 data="$root/bench/data"
 mkdir -p "$data"
-signal() {
-    local file="$data/signal-${1}min.wav"
-    [ -f "$file" ] || "$KILNMOOR_BUILD/bench/bench_make_signal" "$file" "$1"
-    echo "$file"
-}
 
 # Firefox plays through a sound server.
 if [ ! -S "${XDG_RUNTIME_DIR:-/nonexistent}/pulse/native" ]; then
@@ -54,8 +49,8 @@ if [ ! -S "${XDG_RUNTIME_DIR:-/nonexistent}/pulse/native" ]; then
     export XDG_RUNTIME_DIR=$own_sound_dir
 fi
 
-short=$([ "$rounds" -gt 0 ] && signal 10 || true)
-long=$([ "$long_minutes" -gt 0 ] && signal "$long_minutes" || true)
+short=$([ "$rounds" -gt 0 ] && bench_signal 10 || true)
+long=$([ "$long_minutes" -gt 0 ] && bench_signal "$long_minutes" || true)
 node --input-type=module - "$root" "$KILNMOOR_BUILD/kilnmoor-cli" "$short" "$long" "$data/out.wav" "$rounds" <<'JS'
 import { spawnSync } from 'node:child_process';
 import { statSync } from 'node:fs';

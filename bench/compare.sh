@@ -21,13 +21,7 @@ build_kilnmoor kilnmoor-cli bench_passthrough bench_make_signal
 
 data="$root/bench/data"
 mkdir -p "$data"
-# The signal of a given length, made once and kept in bench/data.
-signal_of() {
-    local file="$data/signal-$1min.wav"
-    [ -f "$file" ] || "$KILNMOOR_BUILD/bench/bench_make_signal" "$file" "$1"
-    echo "$file"
-}
-signal=$(signal_of "$minutes")
+signal=$(bench_signal "$minutes")
 samples=$(( ($(stat -c %s "$signal") - 44) / 2 ))
 out="$data/out.wav"
 cli="$KILNMOOR_BUILD/kilnmoor-cli"
@@ -119,7 +113,7 @@ peak_kb() {
         || { echo "failed: render $1 --effect $2" >&2; exit 1; }
     tail -n 1 "$data/rss"
 }
-long_signal=$(signal_of 60)
+long_signal=$(bench_signal 60)
 echo
 printf '%-12s %14s %14s %10s\n' "memory" "${minutes} min KB" "60 min KB" "growth KB"
 peak=0 growth=0

@@ -1,4 +1,5 @@
-# Shared by run.sh and test.sh: Debian packages and the build.
+# Shared by run.sh, test.sh and the scripts: the Debian packages, the build,
+# the script-level tests' checks and the benchmarks' signal.
 # shellcheck shell=bash
 
 KILNMOOR_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -44,15 +45,48 @@ FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev lv2-dev ladspa-sdk)
 PLUGIN_PACKAGES=(lv2-dev ladspa-sdk lilv-utils liblilv-dev pkg-config sordi ffmpeg sox)
 
 # What building the Debian packages needs before debian/control can be read
-# (scripts/build-deb.sh), and what checks them (scripts/test-deb.sh): lintian,
+# (scripts/build-deb.sh), and what checks them (tests/deb/test-deb.sh): lintian,
 # hardening-check (devscripts), the desktop entry's and the metadata's
 # validators, and the hosts the plug-ins are tried in.
 DEB_BUILD_PACKAGES=(dpkg-dev debhelper)
 DEB_TEST_PACKAGES=(lintian devscripts desktop-file-utils appstream man-db lilv-utils ladspa-sdk ffmpeg sox)
 
-# The editors the plug-ins are tried in (scripts/test-daws.sh): Ardour, run
+# The editors the plug-ins are tried in (tests/daws/test-daws.sh): Ardour, run
 # headless, and Audacity on a virtual screen; sox prepares the takes.
 DAW_PACKAGES=(ardour audacity xvfb sox)
+
+# What scripts/fresh-machine.sh makes its Debian root with, and clones the
+# checkout into it with.
+FRESH_MACHINE_PACKAGES=(mmdebstrap git)
+
+# apt waits for another apt or dpkg on the machine to finish (runs of the
+# scripts may overlap) for up to 15 minutes before it gives up.
+APT_LOCK_WAIT=(-o DPkg::Lock::Timeout=900)
+
+# The checks of the script-level tests (tests/*/test-*.sh). check WHAT
+# COMMAND... runs the command with its output caught and counts it: a failure
+# prints "FAILED: WHAT" with the output under it. fail WHAT counts a failure
+# found some other way. checks_summary NAME prints "NAME: N passed, M failed"
+# and fails when any check did.
+checks_passed=0
+checks_failed=0
+pass() { checks_passed=$((checks_passed + 1)); }
+fail() {
+    checks_failed=$((checks_failed + 1))
+    echo "FAILED: $*" >&2
+}
+check() { # what, command...
+    local what=$1 log status=0
+    shift
+    log=$(mktemp)
+    "$@" >"$log" 2>&1 || status=$?
+    if [ "$status" -eq 0 ]; then pass; else fail "$what"; sed 's/^/    /' "$log" >&2; fi
+    rm -f "$log"
+}
+checks_summary() { # the name of what was checked
+    echo "$1: $checks_passed passed, $checks_failed failed"
+    [ "$checks_failed" -eq 0 ]
+}
 
 # Installs whichever of the given packages are missing; asks apt only then.
 ensure_packages() {
@@ -67,8 +101,9 @@ ensure_packages() {
         sudo=(sudo)
     fi
     echo "Installing ${missing[*]}" >&2
-    "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    "${sudo[@]}" apt-get "${APT_LOCK_WAIT[@]}" update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get "${APT_LOCK_WAIT[@]}" install -y -qq --no-install-recommends \
+        "${missing[@]}" >/dev/null
 }
 
 # Installs what debian/control asks to build the packages, when anything is
@@ -79,8 +114,8 @@ install_build_dependencies() {
     local profile=() option
     for option in "$@"; do profile+=(--build-profiles="${option#-P}"); done
     echo "Installing the build dependencies of the packages" >&2
-    apt-get update -qq
-    (cd "$KILNMOOR_ROOT" && DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 build-dep -y -qq \
+    apt-get "${APT_LOCK_WAIT[@]}" update -qq
+    (cd "$KILNMOOR_ROOT" && DEBIAN_FRONTEND=noninteractive apt-get "${APT_LOCK_WAIT[@]}" build-dep -y -qq \
         --no-install-recommends "${profile[@]}" ./ >/dev/null)
 }
 
@@ -101,6 +136,16 @@ ensure_web_test_modules() {
         echo "Installing the page tests' npm packages" >&2
         (cd "$dir" && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error >/dev/null)
     fi
+}
+
+# The benchmarks' generated signal of $1 minutes (44.1 kHz 16-bit stereo,
+# music-like; bench/MakeSignal.cpp), made once and kept in bench/data; prints
+# its path. bench_make_signal must be built.
+bench_signal() {
+    local file="$KILNMOOR_ROOT/bench/data/signal-$1min.wav"
+    mkdir -p "$KILNMOOR_ROOT/bench/data"
+    [ -f "$file" ] || "$KILNMOOR_BUILD/bench/bench_make_signal" "$file" "$1"
+    echo "$file"
 }
 
 # Configures the build folder once and builds the given targets (all without any).

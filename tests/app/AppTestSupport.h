@@ -192,12 +192,16 @@ bool IsIdle(const CEffectDlg& dlg);
 
 } // namespace kilnmoor::apptest
 
-// A test program with the application set up as the real one is.
-#define KILNMOOR_APP_TEST_MAIN(TestClass)          \
-    int main(int argc, char** argv)                \
-    {                                              \
-        QApplication app(argc, argv);              \
-        SetUpApplication(app);                     \
-        TestClass test;                            \
-        return QTest::qExec(&test, argc, argv);    \
+// A test program with the application set up, and ended, as the real one is.
+#define KILNMOOR_APP_TEST_MAIN(TestClass)                \
+    int main(int argc, char** argv)                      \
+    {                                                    \
+        int nResult = 0;                                 \
+        {                                                \
+            QApplication app(argc, argv);                \
+            SetUpApplication(app);                       \
+            TestClass test;                              \
+            nResult = QTest::qExec(&test, argc, argv);   \
+        }                                                \
+        EndProgram(nResult);                             \
     }

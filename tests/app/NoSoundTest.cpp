@@ -164,15 +164,18 @@ int main(int argc, char** argv)
     } else {
         setenv("PULSE_SERVER", "unix:/nonexistent/kilnmoor-no-sound-server", 1);
     }
-    QApplication app(argc, argv);
-    SetUpApplication(app);
-    NoSoundTest test;
-    QStringList astrArguments = QApplication::arguments();
-    if (astrArguments.size() == 1)
-        astrArguments.append(QString::fromLatin1(pszTest));
-    const int nResult = QTest::qExec(&test, astrArguments);
+    int nResult = 0;
+    {
+        QApplication app(argc, argv);
+        SetUpApplication(app);
+        NoSoundTest test;
+        QStringList astrArguments = QApplication::arguments();
+        if (astrArguments.size() == 1)
+            astrArguments.append(QString::fromLatin1(pszTest));
+        nResult = QTest::qExec(&test, astrArguments);
+    }
     StopOwnServer();
-    return nResult;
+    EndProgram(nResult);
 }
 
 #include "NoSoundTest.moc"

@@ -3,6 +3,7 @@
 
 #include "app/WindowShot.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/OtherUser.h"
 
 #include <QDir>
 #include <QFile>
@@ -240,6 +241,9 @@ private Q_SLOTS:
             QSKIP("needs root to act as another user");
         if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
             QSKIP("strace is not installed");
+        const kilnmoor::test::CCopyForUser helper(KILNMOOR_SIGNAL_HELPER);
+        if (helper.Path().empty())
+            QSKIP(helper.WhyNot().c_str());
         QTemporaryDir dir;
         const QString strClosed = dir.filePath(QStringLiteral("closed"));
         const QString strTemp = dir.filePath(QStringLiteral("tmp"));
@@ -251,7 +255,7 @@ private Q_SLOTS:
         QCOMPARE(chmod(QFile::encodeName(strSource).constData(), 0644), 0);
         const QString strTarget = strClosed + QStringLiteral("/saved.wav");
         WriteBytes(strTarget, QByteArray(300000, 'o'));
-        QCOMPARE(chown(QFile::encodeName(strTarget).constData(), 65534, 65534), 0);
+        QCOMPARE(chown(QFile::encodeName(strTarget).constData(), kilnmoor::test::NOBODY, kilnmoor::test::NOGROUP), 0);
 
         QProcess program;
         QProcessEnvironment environment = ProgramEnvironment(strTemp);
@@ -261,7 +265,7 @@ private Q_SLOTS:
                      {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
                       QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("-e"), QStringLiteral("trace=pwrite64"),
                       QStringLiteral("-e"), QStringLiteral("inject=pwrite64:signal=INT:when=2"),
-                      QStringLiteral(KILNMOOR_SIGNAL_HELPER), strSource, strTarget, QStringLiteral("--no-hold")});
+                      QString::fromStdString(helper.Path().string()), strSource, strTarget, QStringLiteral("--no-hold")});
         QVERIFY(program.waitForFinished(START_TIMEOUT_MS * 2));
         QCOMPARE(program.exitStatus(), QProcess::CrashExit);
         QCOMPARE(program.exitCode(), SIGINT);

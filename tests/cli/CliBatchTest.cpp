@@ -3,6 +3,7 @@
 // and a folder that is not there.
 
 #include "tests/support/CliRunner.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/WavFixture.h"
 
 #include <gtest/gtest.h>
@@ -78,10 +79,15 @@ TEST_F(CliBatchTest, ThreadsThatCannotBeStartedLeaveTheBatchToThoseThatCould)
     // on the machine runs as, starts this process and three threads more.
     // Root is above that limit.
     if (geteuid() == 0) {
-        const std::string strUser = std::to_string(2100000000 + getpid());
+        const uid_t nUser = 2100000000 + static_cast<uid_t>(getpid());
+        const std::string strUser = std::to_string(nUser);
+        const CCopyForUser cli(KILNMOOR_CLI, nUser, nUser);
+        if (cli.Path().empty())
+            GTEST_SKIP() << cli.WhyNot();
         ASSERT_EQ(Run("chown -R " + strUser + " .").nStatus, 0);
         const CCliRun run = Run("prlimit --nproc=4 setpriv --reuid=" + strUser + " --regid=" + strUser
-                                + " --clear-groups \"$CLI\" render --out-dir out -j 8 --quiet" + m_strSources + EFFECT);
+                                + " --clear-groups " + Quoted(cli.Path().string()) + " render --out-dir out -j 8 --quiet"
+                                + m_strSources + EFFECT);
         EXPECT_EQ(run.strErr, "kilnmoor-cli: warning: only 4 of the 8 threads asked for could be started "
                               "(Resource temporarily unavailable); the batch goes on with 4.\n");
         ExpectEveryFileRendered(run, "--nproc=4");

@@ -3,6 +3,7 @@
 // it as that signal would; the others change nothing.
 
 #include "tests/support/CliRunner.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/WavFixture.h"
 
 #include <gtest/gtest.h>
@@ -295,6 +296,9 @@ TEST(CliSignalTest, ACopyOverOnceBegunIsCompletedBeforeASignalEndsTheProgram)
         GTEST_SKIP() << "needs root to act as another user";
     if (std::system("command -v strace >/dev/null") != 0)
         GTEST_SKIP() << "strace is not installed";
+    const CCopyForUser cli(KILNMOOR_CLI);
+    if (cli.Path().empty())
+        GTEST_SKIP() << cli.WhyNot();
     CTempDir dir;
     chmod(dir.Path().c_str(), 0755);
     fs::create_directory(dir / "closed");
@@ -307,14 +311,14 @@ TEST(CliSignalTest, ACopyOverOnceBegunIsCompletedBeforeASignalEndsTheProgram)
     const Bytes old = PcmWav(Noise(300000, 8), 2);
     const fs::path dest = dir / "closed" / "out.wav";
     WriteFile(dest, old);
-    ASSERT_EQ(chown(dest.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown(dest.c_str(), NOBODY, NOGROUP), 0);
     struct stat before {};
     ASSERT_EQ(stat(dest.c_str(), &before), 0);
 
     // The leak checker of a sanitizer build cannot run under a tracer.
     const CCliRun run = RunShell("TMPDIR=tmp ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null -u nobody"
                                  " -e trace=pwrite64 -e inject=pwrite64:signal=INT:when=2"
-                                 " \"$CLI\" render in.wav closed/out.wav --effect lofi --p1 70 --quiet",
+                                 " " + Quoted(cli.Path().string()) + " render in.wav closed/out.wav --effect lofi --p1 70 --quiet",
                                  dir.Path());
     EXPECT_EQ(run.nStatus, 128 + SIGINT) << run.strErr;
     EXPECT_EQ(ReadFile(dest), ReadFile(dir / "expected.wav"));

@@ -1,6 +1,6 @@
 -- Puts one Kilnmoor plug-in on a track of the Ardour session named by the
 -- environment, with its controls at the given levels, and saves the session.
--- Run by ardour7-lua (scripts/test-daws.sh), which writes the take into the
+-- Run by ardour7-lua (tests/daws/test-daws.sh), which writes the take into the
 -- session afterwards. Environment: SESSION_DIR, SESSION_NAME, PLUGIN_TYPE
 -- (LV2 or LADSPA), PLUGIN_ID (URI or LADSPA id), CHANNELS (1 or 2), LEVELS
 -- (the control values in port order, separated by spaces) or PRESET (the

@@ -2,7 +2,7 @@
 --   TYPE|ID|NAME|AUDIO INPUTS|AUDIO OUTPUTS|CONTROLS|LATENCY
 -- CONTROLS lists each input control as NAME=MIN..MAX:DEFAULT, adding
 -- ":integer" for integer controls; LATENCY is what Ardour compensates once
--- the plug-in has run on a track. Run by ardour7-lua (scripts/test-daws.sh)
+-- the plug-in has run on a track. Run by ardour7-lua (tests/daws/test-daws.sh)
 -- in a scratch session: SESSION_DIR and SESSION_NAME.
 AudioEngine:set_backend("None (Dummy)", "", "")
 local session = create_session(os.getenv("SESSION_DIR"), os.getenv("SESSION_NAME"), 44100)

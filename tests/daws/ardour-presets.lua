@@ -2,7 +2,7 @@
 -- preset menu does, and prints one line for each:
 --   preset|URI|LABEL|VALUES
 -- VALUES are the plug-in's input controls once the preset is loaded, in
--- port order, separated by spaces. Run by ardour7-lua (scripts/test-daws.sh)
+-- port order, separated by spaces. Run by ardour7-lua (tests/daws/test-daws.sh)
 -- in a scratch session: SESSION_DIR and SESSION_NAME.
 AudioEngine:set_backend("None (Dummy)", "", "")
 local session = create_session(os.getenv("SESSION_DIR"), os.getenv("SESSION_NAME"), 44100)

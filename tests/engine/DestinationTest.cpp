@@ -11,6 +11,7 @@
 #include "engine/WaveFile.h"
 #include "engine/Texts.h"
 #include "tests/support/CliRunner.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/WavFixture.h"
 
 #include <gtest/gtest.h>
@@ -33,8 +34,6 @@ using namespace kilnmoor::test;
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr uid_t NOBODY = 65534;
 
 // Counts its calls, so a test can tell that nothing was rendered.
 class CCounter : public CEffect {
@@ -175,7 +174,7 @@ int RenderAsNobody(const std::function<int32_t()>& render)
 {
     const pid_t nChild = fork();
     if (nChild == 0) {
-        if (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0)
+        if (setgroups(0, nullptr) != 0 || setgid(NOGROUP) != 0 || setuid(NOBODY) != 0)
             _exit(254);
         _exit(render() & 0xFF);
     }
@@ -248,7 +247,7 @@ TEST_F(DestinationTest, AReplacedFileKeepsItsModeAndOwner)
         chmod(dest.c_str(), nMode);
         const bool bRoot = geteuid() == 0;
         if (bRoot) {
-            ASSERT_EQ(chown(dest.c_str(), NOBODY, NOBODY), 0);
+            ASSERT_EQ(chown(dest.c_str(), NOBODY, NOGROUP), 0);
             chmod(dest.c_str(), nMode); // giving the file away cleared its set-user-id bit
         }
         EXPECT_EQ(Render(dest), 0);
@@ -257,7 +256,7 @@ TEST_F(DestinationTest, AReplacedFileKeepsItsModeAndOwner)
         EXPECT_EQ(status.st_mode & 07777, nMode) << std::oct << nMode;
         if (bRoot) {
             EXPECT_EQ(status.st_uid, NOBODY);
-            EXPECT_EQ(status.st_gid, NOBODY);
+            EXPECT_EQ(status.st_gid, NOGROUP);
         }
         fs::remove(dest);
     }
@@ -326,7 +325,7 @@ TEST_F(DestinationTest, AFileThatCannotCarryItsPermissionsIsWrittenOver)
     fs::create_directory(openFolder);
     fs::create_directory(ownFolder);
     chmod(openFolder.c_str(), 0777);
-    ASSERT_EQ(chown(ownFolder.c_str(), NOBODY, NOBODY), 0);
+    ASSERT_EQ(chown(ownFolder.c_str(), NOBODY, NOGROUP), 0);
     chmod(m_source.c_str(), 0644);
     struct Case {
         fs::path dest;
@@ -467,6 +466,9 @@ TEST_F(DestinationTest, ACopyOverThatFailsPartWaySaysTheFileIsDamaged)
         GTEST_SKIP() << "needs root to act as another user";
     if (std::system("command -v strace >/dev/null") != 0)
         GTEST_SKIP() << "strace is not installed";
+    const CCopyForUser cli(KILNMOOR_CLI);
+    if (cli.Path().empty())
+        GTEST_SKIP() << cli.WhyNot();
     const fs::path closedFolder = m_dir / "closed";
     fs::create_directory(closedFolder);
     fs::create_directory(m_dir / "tmp");
@@ -476,10 +478,10 @@ TEST_F(DestinationTest, ACopyOverThatFailsPartWaySaysTheFileIsDamaged)
     chmod(m_source.c_str(), 0644);
     const fs::path dest = closedFolder / "out.wav";
     WriteFile(dest, {'o', 'l', 'd'});
-    ASSERT_EQ(chown(dest.c_str(), NOBODY, NOBODY), 0);
+    ASSERT_EQ(chown(dest.c_str(), NOBODY, NOGROUP), 0);
     const std::string strCommand = "cd '" + m_dir.Path().string() + "' && TMPDIR=tmp LANG=C ASAN_OPTIONS=detect_leaks=0"
         " strace -f -qq -o /dev/null -u nobody -e trace=pwrite64 -e inject=pwrite64:error=EIO:when=3"
-        " '" KILNMOOR_CLI "' render in.wav closed/out.wav --effect wavefold --quiet 2> err.txt";
+        " '" + cli.Path().string() + "' render in.wav closed/out.wav --effect wavefold --quiet 2> err.txt";
     EXPECT_EQ(WEXITSTATUS(std::system(strCommand.c_str())), 1);
     const Bytes err = ReadFile(m_dir / "err.txt");
     const std::string strSize = std::to_string(44 + 600000 * 2);
@@ -504,6 +506,9 @@ TEST_F(DestinationTest, AFailureOfTheTemporaryFolderNamesIt)
     // destination, which is there and fine, is left as it was.
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to act as another user and to mount";
+    const CCopyForUser cli(KILNMOOR_CLI);
+    if (cli.Path().empty())
+        GTEST_SKIP() << cli.WhyNot();
     const fs::path closedFolder = m_dir / "closed";
     const fs::path readOnly = m_dir / "readonly";
     const fs::path full = m_dir / "full";
@@ -531,8 +536,8 @@ TEST_F(DestinationTest, AFailureOfTheTemporaryFolderNamesIt)
         if (c.temporary == full && !bMounted)
             continue; // no small file system to fill here
         const CCliRun run = RunShell("TMPDIR=" + Quoted(c.temporary.string())
-                                         + " setpriv --reuid=nobody --regid=nogroup --clear-groups"
-                                           " \"$CLI\" render in.wav closed/out.wav --effect lofi --quiet",
+                                         + " setpriv --reuid=nobody --regid=nogroup --clear-groups "
+                                         + Quoted(cli.Path().string()) + " render in.wav closed/out.wav --effect lofi --quiet",
                                      m_dir.Path());
         EXPECT_EQ(run.nStatus, 1) << c.temporary;
         const std::string strLine =

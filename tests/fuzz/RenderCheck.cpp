@@ -1,5 +1,6 @@
 #include "tests/fuzz/RenderCheck.h"
 #include "tests/fuzz/FuzzEffects.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 #include "catalogue/Catalogue.h"
 #include "engine/Effect.h"
@@ -22,29 +23,12 @@ namespace kilnmoor::fuzz {
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
 
 constexpr uint32_t RESULT_UNEXPECTED = 1;
 constexpr size_t HEADER_SIZE = 44;
 
 // What an earlier file at the destination holds; a failed render must keep it.
 const Bytes g_previousDest = {'e', 'a', 'r', 'l', 'i', 'e', 'r', '\n'};
-
-uint16_t Load16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-
-uint32_t Load32(const uint8_t* p)
-{
-    return Load16(p) | static_cast<uint32_t>(Load16(p + 2)) << 16;
-}
-
-void Store32(uint8_t* p, uint32_t n)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(n >> (8 * i));
-}
 
 // The outcome the bytes call for, read from them without the engine's code.
 struct CExpected {

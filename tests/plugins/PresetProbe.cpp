@@ -5,7 +5,7 @@
 //
 //     Auto-wah|-c p1 75 -c p2 50 -c p3 50
 //
-// scripts/test-plugins.sh holds them to kilnmoor-cli's presets and renders
+// tests/plugins/test-plugins.sh holds them to kilnmoor-cli's presets and renders
 // them with lv2apply. Usage: kilnmoor_lv2_preset_probe PLUGIN-URI
 
 #include <lilv/lilv.h>

@@ -5,7 +5,7 @@
 #
 # KILNMOOR_BROWSERS=chromium (or firefox) runs the tests in one browser only.
 set -euo pipefail
-source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/../../scripts/common.sh"
 
 ensure_packages "${BUILD_PACKAGES[@]}" "${WEB_PACKAGES[@]}"
 ensure_web_test_modules

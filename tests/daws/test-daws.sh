@@ -20,7 +20,7 @@
 # times, and said so; a wrong result never is. Ends with "editors: N passed,
 # M failed".
 set -euo pipefail
-source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/../../scripts/common.sh"
 
 ensure_packages "${BUILD_PACKAGES[@]}" "${PLUGIN_PACKAGES[@]}" "${DAW_PACKAGES[@]}"
 # A build folder configured before the LV2 headers were there has no plug-ins.
@@ -53,18 +53,6 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
-
-passed=0 failed=0
-pass() { passed=$((passed + 1)); }
-fail() {
-    failed=$((failed + 1))
-    echo "FAILED: $*" >&2
-}
-check() { # description, command...
-    local what=$1
-    shift
-    if "$@" >"$work/check.log" 2>&1; then pass; else fail "$what"; sed 's/^/    /' "$work/check.log" >&2; fi
-}
 
 # Runs a host command, again after a crash of the host (a signal, or glibc's
 # report of a broken heap) or a hang (past its time limit), at most three
@@ -362,5 +350,4 @@ else
     fail "Audacity registers the thirty LV2 plug-ins"
 fi
 
-echo "editors: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+checks_summary editors

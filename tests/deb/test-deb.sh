@@ -10,11 +10,15 @@
 #     and what they use then comes from their dependencies: every library
 #     each program and plug-in loads, and every file the desktop program maps
 #     once its window is up (its Qt plug-ins, its Japanese face);
-#   - on this machine's own paths, with no setting:
+#   - on this machine's own paths, as a user of each host would use them:
 #       kilnmoor-cli renders the bytes of the build tree's kilnmoor-cli;
 #       kilnmoor, kilnmoor-cli and the packages give one version;
-#       lilv lists the thirty LV2 plug-ins, the LADSPA SDK finds the library,
-#       and ffmpeg's lv2 filter renders like the command line;
+#       with no setting, lilv lists the thirty LV2 plug-ins, and ffmpeg's lv2
+#       and ladspa filters render like the command line;
+#       the LADSPA SDK's analyseplugin, given the library's full path, lists
+#       its thirty plug-ins, and sox, with LADSPA_PATH=/usr/lib/ladspa,
+#       renders like the command line: Debian 12 builds both with no default
+#       search path, so by name alone they find no library at all;
 #       man finds both manual pages, the desktop entry and the metadata pass
 #       their validators and name the icon they install;
 #   - apt-get purge removes every file the packages installed.
@@ -24,7 +28,7 @@
 # find its copy first, so then the search-path checks name the system folders.
 # Ends with "packages: N passed, M failed" and fails when any check did.
 set -euo pipefail
-source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/../../scripts/common.sh"
 
 ensure_packages "${BUILD_PACKAGES[@]}" "${DEB_BUILD_PACKAGES[@]}" "${DEB_TEST_PACKAGES[@]}"
 build_kilnmoor kilnmoor-cli
@@ -33,20 +37,8 @@ dist="$KILNMOOR_ROOT/dist"
 PACKAGES=(kilnmoor kilnmoor-cli kilnmoor-plugins)
 
 work=$(mktemp -d)
-passed=0 failed=0
-pass() { passed=$((passed + 1)); }
-fail() {
-    failed=$((failed + 1))
-    echo "FAILED: $*" >&2
-}
-check() { # description, command...
-    local what=$1
-    shift
-    if "$@" >"$work/check.log" 2>&1; then pass; else fail "$what"; sed 's/^/    /' "$work/check.log" >&2; fi
-}
-
 apt_quiet() {
-    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 -y -qq "$@" >"$work/apt.log" 2>&1 ||
+    DEBIAN_FRONTEND=noninteractive apt-get "${APT_LOCK_WAIT[@]}" -y -qq "$@" >"$work/apt.log" 2>&1 ||
         { cat "$work/apt.log" >&2; return 1; }
 }
 # Those of the given packages that dpkg knows, installed or with files left.
@@ -146,7 +138,7 @@ for deb in "${debs[@]}"; do dpkg-deb --contents "$deb"; done | awk '{ print $6 }
 while read -r path; do [ -e "$path" ] && echo "$path"; done <"$work/contents/all" >"$work/contents/existing" || true
 # What apt will install: ours and the dependencies missing here, all new. An
 # upgrade or a removal of a package already here could not be undone.
-DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 -s -qq install --no-install-recommends \
+DEBIAN_FRONTEND=noninteractive apt-get "${APT_LOCK_WAIT[@]}" -s -qq install --no-install-recommends \
     "${debs[@]}" >"$work/plan" 2>&1 || { cat "$work/plan" >&2; exit 1; }
 if grep -Eq '^(Remv|Inst [^ ]+ \[)' "$work/plan"; then
     echo "Installing the packages would change packages already on this machine:" >&2
@@ -239,13 +231,23 @@ done
 
 expected=$(for id in "${ids[@]}"; do echo "urn:kilnmoor:$id"; echo "urn:kilnmoor:$id:mono"; done | sort)
 check "lv2ls lists the thirty plug-ins" test "$(lv2ls | grep '^urn:kilnmoor:' | sort)" = "$expected"
-check "analyseplugin finds kilnmoor-ladspa.so with thirty plug-ins" \
-    test "$(analyseplugin kilnmoor-ladspa.so | grep -c '^Plugin Label: "kilnmoor_')" = 30
+ladspa_library=/usr/lib/ladspa/kilnmoor-ladspa.so
+check "analyseplugin $ladspa_library lists thirty plug-ins" \
+    test "$(analyseplugin "$ladspa_library" | grep -c '^Plugin Label: "kilnmoor_')" = 30
 "$cli" render "$work/clip.wav" "$work/ref.wav" --effect wow --p1 80 --p2 20 --p3 50 --quiet
+ffmpeg_wav=(-c:a pcm_s16le -fflags +bitexact -flags:a +bitexact)
 rm -f "$work/out.wav"
 ffmpeg -nostdin -loglevel error -y -i "$work/clip.wav" -af "lv2=p='urn\:kilnmoor\:wow':c=p1=80|p2=20|p3=50" \
-    -c:a pcm_s16le -fflags +bitexact -flags:a +bitexact "$work/out.wav" || true
+    "${ffmpeg_wav[@]}" "$work/out.wav" || true
 check "ffmpeg's lv2 filter renders wow as kilnmoor-cli" cmp "$work/ref.wav" "$work/out.wav"
+rm -f "$work/out.wav"
+ffmpeg -nostdin -loglevel error -y -i "$work/clip.wav" -af "ladspa=f=kilnmoor-ladspa:p=kilnmoor_wow:c=c0=80|c1=20|c2=50" \
+    "${ffmpeg_wav[@]}" "$work/out.wav" || true
+check "ffmpeg's ladspa filter renders wow as kilnmoor-cli" cmp "$work/ref.wav" "$work/out.wav"
+rm -f "$work/out.wav"
+LADSPA_PATH=/usr/lib/ladspa sox -D "$work/clip.wav" "$work/out.wav" ladspa kilnmoor-ladspa kilnmoor_wow 80 20 50 || true
+check "sox's ladspa effect, with LADSPA_PATH=/usr/lib/ladspa, renders wow as kilnmoor-cli" \
+    cmp "$work/ref.wav" "$work/out.wav"
 
 check "man -w kilnmoor-cli" test "$(man -w kilnmoor-cli)" = /usr/share/man/man1/kilnmoor-cli.1.gz
 check "man -w kilnmoor" test "$(man -w kilnmoor)" = /usr/share/man/man1/kilnmoor.1.gz
@@ -282,5 +284,4 @@ mapfile -t left < <(present "${installing[@]}")
 check "every package apt installed for the test is purged" test -z "$(present "${installing[@]}")"
 check "/usr/local is as it was" cmp "$work/usr-local-before" <(usr_local_state)
 
-echo "packages: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+checks_summary packages

@@ -15,7 +15,7 @@
 #     them writes the bytes of kilnmoor-cli render --preset.
 # Ends with "plug-ins: N passed, M failed" and fails when any check did.
 set -euo pipefail
-source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/../../scripts/common.sh"
 
 ensure_packages "${BUILD_PACKAGES[@]}" "${PLUGIN_PACKAGES[@]}"
 # A build folder configured before the LV2 headers were there has no plug-ins.
@@ -30,18 +30,6 @@ bundle="$KILNMOOR_BUILD/lv2/kilnmoor.lv2"
 export LV2_PATH="$KILNMOOR_BUILD/lv2" LADSPA_PATH="$KILNMOOR_BUILD/ladspa"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-
-passed=0 failed=0
-pass() { passed=$((passed + 1)); }
-fail() {
-    failed=$((failed + 1))
-    echo "FAILED: $*" >&2
-}
-check() { # description, command...
-    local what=$1
-    shift
-    if "$@" >"$work/check.log" 2>&1; then pass; else fail "$what"; sed 's/^/    /' "$work/check.log" >&2; fi
-}
 
 mapfile -t ids < <("$cli" list | awk '{ print $2 }')
 [ ${#ids[@]} -eq 15 ] || { echo "kilnmoor-cli list gave ${#ids[@]} effects" >&2; exit 1; }
@@ -173,5 +161,4 @@ for id in "${ids[@]}"; do
     done
 done
 
-echo "plug-ins: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+checks_summary plug-ins
