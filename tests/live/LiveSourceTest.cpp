@@ -22,7 +22,7 @@ TEST(LiveSource, RefusesWhatARenderRefusesWithTheRendersMessages)
     };
     const CCase cases[] = {
         {"not a RIFF file", Bytes{'R', 'I', 'F', 'X', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}},
-        {"24 bits", RiffWave({Chunk("fmt ", FormatBlock(2, 44100, 24)), Chunk("data", Bytes(12, 0))})},
+        {"12 bits", RiffWave({Chunk("fmt ", FormatBlock(2, 44100, 12)), Chunk("data", Bytes(12, 0))})},
         {"no data chunk", RiffWave({format})},
         {"data cut short", RiffWave({format, Chunk("data", Bytes(100, 1), 4000)})},
         {"no channels", RiffWave({Chunk("fmt ", FormatBlock(0, 44100, 16)), Chunk("data", Bytes(8, 0))})},
