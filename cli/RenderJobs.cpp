@@ -129,7 +129,7 @@ int RunRenders(const CRequest& request, const CLocale& locale)
         for (size_t nJob = nNext++; nJob < jobs.size(); nJob = nNext++) {
             const CJob& job = jobs[nJob];
             CJobObserver observer(locale, console, nJob);
-            CJobHook hook;
+            CJobHook hook(request.bQuiet);
             const auto start = std::chrono::steady_clock::now();
             int32_t nResult = RENDER_UNEXPECTED;
             try {
