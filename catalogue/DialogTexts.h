@@ -12,3 +12,7 @@ inline constexpr char TEXT_NO_SOUND_OUTPUT[] = "音声の出力先がないた�
 inline constexpr char TEXT_CANNOT_PLAY[] = "このファイルは再生できません。";
 // A slider's tool tip is its level, then this, then the slider's help line.
 inline constexpr char TEXT_LEVEL_HELP_SEPARATOR[] = "：";
+// A chosen file whose samples a render narrows to 16 bits or takes out of the
+// extensible format; the detail under it says what the file holds and what
+// is written.
+inline constexpr char TEXT_FORMAT_CONVERTED[] = "このファイルは、フォーマットタグ1のPCM波形にして効果をかけ、保存します。";
