@@ -31,8 +31,7 @@ int32_t Render(CEffect& effect, CWaveReader& reader, CWaveWriter& writer, IRende
         return RENDER_CANCELLED;
     };
     const auto tooLarge = [&](uint64_t nDataBytes) {
-        return fail(ERROR_DATA_TOO_LARGE,
-                    reader.Failure(std::to_string(nDataBytes) + " bytes of sample data; a WAV file holds less than 4 GiB"));
+        return fail(ERROR_DATA_TOO_LARGE, reader.Failure(DataTooLargeReason(nDataBytes)));
     };
     try {
         CFormatBlock format;
@@ -114,6 +113,11 @@ int32_t Render(CEffect& effect, CWaveReader& reader, CWaveWriter& writer, IRende
         fail(ERROR_CREATE_DEST);
         return RENDER_UNEXPECTED;
     }
+}
+
+std::string DataTooLargeReason(uint64_t nDataBytes)
+{
+    return std::to_string(nDataBytes) + " bytes of sample data; a WAV file holds less than 4 GiB";
 }
 
 uint32_t ReportError(IRenderObserver& observer, uint32_t nId, const std::string& strDetail)

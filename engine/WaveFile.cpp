@@ -61,6 +61,19 @@ std::string UnreadableReason(const CSourceFormat& format)
 
 } // namespace
 
+CFormatBlock CFormatBlock::Pcm(uint16_t nChannels, uint32_t nSamplesPerSec, uint16_t nBits)
+{
+    CFormatBlock format;
+    const auto nBlockAlign = static_cast<uint16_t>(nChannels * (nBits / 8u));
+    StoreU16(format.aBytes, CSourceFormat::PCM);
+    StoreU16(format.aBytes + 2, nChannels);
+    StoreU32(format.aBytes + 4, nSamplesPerSec);
+    StoreU32(format.aBytes + 8, static_cast<uint32_t>(uint64_t{nSamplesPerSec} * nBlockAlign));
+    StoreU16(format.aBytes + 12, nBlockAlign);
+    StoreU16(format.aBytes + 14, nBits);
+    return format;
+}
+
 uint16_t CFormatBlock::FormatTag() const
 {
     return LoadU16(aBytes);
@@ -136,17 +149,11 @@ bool CSourceFormat::IsConverted() const
 
 CFormatBlock CSourceFormat::OutputFormat() const
 {
+    const std::optional<EWaveSamples> samples = Samples();
+    if (samples && IsWide(*samples))
+        return CFormatBlock::Pcm(block.Channels(), block.SamplesPerSec(), 16);
     CFormatBlock output = block;
     StoreU16(output.aBytes, PCM);
-    const std::optional<EWaveSamples> samples = Samples();
-    if (!samples || !IsWide(*samples))
-        return output;
-    // The sizes wrap as their fields do, for a header that cannot be right
-    // whatever is written.
-    const uint16_t nChannels = block.Channels();
-    StoreU32(output.aBytes + 8, static_cast<uint32_t>(uint64_t{block.SamplesPerSec()} * nChannels * 2));
-    StoreU16(output.aBytes + 12, static_cast<uint16_t>(nChannels * 2u));
-    StoreU16(output.aBytes + 14, 16);
     return output;
 }
 

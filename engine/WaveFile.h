@@ -30,6 +30,11 @@ struct CFormatBlock {
     static constexpr size_t SIZE = 16;
     uint8_t aBytes[SIZE] = {};
 
+    // The block of PCM (format tag 1) of this many channels, frames a second
+    // and bits a sample, with the byte rate and block align they make; a
+    // size too large for its field wraps as the field does.
+    static CFormatBlock Pcm(uint16_t nChannels, uint32_t nSamplesPerSec, uint16_t nBits);
+
     uint16_t FormatTag() const;
     uint16_t Channels() const;
     uint32_t SamplesPerSec() const;

@@ -14,3 +14,7 @@ inline constexpr std::string_view PAGE_SYSTEM_MENU = "システム メニュー"
 // The browser refuses to run the engine (a page policy without WebAssembly).
 inline constexpr std::string_view PAGE_NO_WEBASSEMBLY =
     "このブラウザーではWebAssemblyを実行できないため、効果をかけられません。";
+// A chosen file that is no WAV file, decoded by the browser; the detail under
+// it says what it was and what is written.
+inline constexpr std::string_view PAGE_DECODED_BY_BROWSER =
+    "このファイルはこのブラウザーで読み込み、16ビットのPCM波形にして効果をかけ、保存します。";

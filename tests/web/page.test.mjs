@@ -8,7 +8,21 @@ import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, beforeEach, describe, it } from 'node:test';
 import { IDLE, PLAYING, PLAYING_NEW_FILE, START, Dialog } from './dialog.mjs';
-import { BROWSERS, Cli, PAGE, launch, mono8, silence, sleep, stereo16, temporaryFolder, waitFor, waveFile } from './harness.mjs';
+import {
+    BROWSERS,
+    Cli,
+    PAGE,
+    launch,
+    mono8,
+    music,
+    pcm8,
+    silence,
+    sleep,
+    stereo16,
+    temporaryFolder,
+    waitFor,
+    waveFile,
+} from './harness.mjs';
 
 const SHORT_SECONDS = 26000 / 44100;
 
@@ -17,7 +31,9 @@ const contents = {
     'take2.wav': stereo16(),
     'voice.wav': mono8(),
     'long.wav': silence(30),
-    'deep.wav': waveFile(Array.from({ length: 16000 }, (_, n) => [0, 1000, -1000, 7][n % 4]), 1, 8000, 24),
+    'adpcm.wav': waveFile(Array.from({ length: 16000 }, (_, n) => [0, 1000, -1000, 7][n % 4]), 1, 8000, 16, { tag: 2 }),
+    // mu-law, which the engine does not read and browsers do.
+    'mulaw.wav': waveFile(pcm8(music(16000, 1, 8000, 3)), 1, 8000, 8, { tag: 7 }),
     'notes.txt': Buffer.from('これは音のファイルではありません。\n'.repeat(4)),
 };
 const files = {};
@@ -203,8 +219,8 @@ for (const name of BROWSERS) {
             const cases = [
                 ['notes.txt', 'save', false, errors['1002']],
                 ['notes.txt', 'play', false, errors['1002']],
-                ['deep.wav', 'save', false, errors['1004']],
-                ['deep.wav', 'play', false, errors['1004']],
+                ['adpcm.wav', 'save', false, errors['1004']],
+                ['adpcm.wav', 'play', false, errors['1004']],
                 // Neither the engine nor the browser can play it.
                 ['notes.txt', 'play', true, texts.cannotPlay],
             ];
@@ -237,7 +253,7 @@ for (const name of BROWSERS) {
         });
 
         it('plays the file as it is with BYPASS, even one the engine does not take', async () => {
-            await dialog.choose(files['deep.wav']);
+            await dialog.choose(files['mulaw.wav']);
             await dialog.click('bypass');
             assert.equal(await page.$eval('#bypass', (button) => button.getAttribute('aria-pressed')), 'true');
             await dialog.click('play');
