@@ -10,16 +10,6 @@
 
 namespace {
 
-uint16_t LoadLe16(const std::vector<uint8_t>& bytes, size_t nOffset)
-{
-    return static_cast<uint16_t>(bytes[nOffset] | bytes[nOffset + 1] << 8);
-}
-
-uint32_t LoadLe32(const std::vector<uint8_t>& bytes, size_t nOffset)
-{
-    return LoadLe16(bytes, nOffset) | static_cast<uint32_t>(LoadLe16(bytes, nOffset + 2)) << 16;
-}
-
 bool StartsWith(const std::vector<uint8_t>& bytes, size_t nOffset, const char* pszTag)
 {
     const size_t nLength = std::strlen(pszTag);

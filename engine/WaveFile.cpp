@@ -13,6 +13,7 @@ constexpr size_t HEADER_SIZE = 44;
 constexpr size_t SAMPLE16_BYTES = 2;
 // The extensible format's extension: its size, valid bits, channel mask and
 // the sub-format's GUID; a "fmt " chunk that holds it has at least 40 bytes.
+// The valid bits are the container's top ones, and the container is read.
 constexpr uint16_t EXTENSION_SIZE = 22;
 constexpr size_t EXTENSIBLE_CHUNK_SIZE = CFormatBlock::SIZE + 2 + EXTENSION_SIZE;
 // The GUIDs made from a format tag: the tag in the first two bytes, then these.
@@ -115,8 +116,7 @@ std::optional<EWaveSamples> CSourceFormat::Samples() const
 {
     if (block.FormatTag() == EXTENSIBLE && !bExtensible)
         return std::nullopt;
-    // In the extensible format the bits per sample are the container's;
-    // the valid bits are its top ones, so the container is what is read.
+    // In the extensible format the bits per sample are the container's.
     const uint16_t nTag = Tag();
     const uint16_t nBits = block.BitsPerSample();
     if (nTag == PCM) {
@@ -269,7 +269,6 @@ bool CWaveReader::ReadFormatChunk(uint32_t nSize)
         nLeft -= sizeof aExtension;
         const uint8_t* pGuid = aExtension + 8;
         format.bExtensible = LoadU16(aExtension) >= EXTENSION_SIZE;
-        format.nValidBits = LoadU16(aExtension + 2);
         format.bTaggedSubFormat = std::memcmp(pGuid + 2, TAGGED_GUID_TAIL, sizeof TAGGED_GUID_TAIL) == 0;
         format.nSubFormat = LoadU16(pGuid);
     }

@@ -57,7 +57,6 @@ struct CSourceFormat {
     // as PCM's and IEEE float's are; nSubFormat is that tag.
     bool bTaggedSubFormat = false;
     uint16_t nSubFormat = 0;
-    uint16_t nValidBits = 0;
 
     // The format tag the samples are of, also inside the extensible format;
     // 0 for an extensible sub-format that is no format tag.
