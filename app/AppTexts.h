@@ -20,13 +20,20 @@ inline constexpr char APP_TEXT_FILE_NOT_FOUND[] = "ファイルが見つから�
 inline constexpr char APP_TEXT_CANNOT_OPEN[] = "ファイルを開けないため、再生できません。";
 inline constexpr char APP_TEXT_CANNOT_READ[] = "ファイルを読み込めないため、再生できません。";
 
+// The presets, in the window's context menu and the path's.
+inline constexpr char APP_TEXT_PRESETS[] = "プリセット";
+inline constexpr char APP_TEXT_COPY_LINE[] = "この音の行をコピー";
+inline constexpr char APP_TEXT_PASTE_LINE[] = "行を貼り付け(効果とスライダー)";
+
 // kilnmoor's command line.
-inline constexpr char APP_TEXT_USAGE[] = "使い方: kilnmoor [--help] [--version] [--] [ファイル.wav]\n";
+inline constexpr char APP_TEXT_USAGE[] = "使い方: kilnmoor [--help] [--version] [--preset 行] [--] [ファイル.wav]\n";
 inline constexpr char APP_TEXT_HELP_INTRO[] = "Kilnmoor: WAVファイルに効果をかけて試聴し、保存します。\n\n";
 inline constexpr char APP_TEXT_HELP_OPTIONS[] =
     "\n"
     "  ファイル.wav   最初から選んでおくファイル(ウィンドウにドロップするのと同じ)。\n"
     "                 二つ以上あるときは最初のファイルを開きます。\n"
+    "  --preset 行    最初に選んでおく効果とスライダー。プリセットの行(\"wow 80 20 50\")か\n"
+    "                 プリセットの名前です(kilnmoor-cli presets で一覧を表示します)。\n"
     "  --help, -h     この説明を表示して終了します。\n"
     "  --version      バージョンを表示して終了します。\n"
     "  --             これより後ろはすべてファイル名として扱います。\n"
@@ -34,4 +41,6 @@ inline constexpr char APP_TEXT_HELP_OPTIONS[] =
     "ウィンドウで F1 キーを押すと、バージョン情報が開きます。\n"
     "コマンドラインで効果をかけるには kilnmoor-cli を使います(kilnmoor-cli --help)。\n";
 inline constexpr char APP_TEXT_UNKNOWN_OPTION[] = "不明なオプションです: ";
+inline constexpr char APP_TEXT_PRESET_NEEDS_VALUE[] = "--preset に行がありません。";
+inline constexpr char APP_TEXT_NOT_A_PRESET[] = "--preset: ";
 inline constexpr char APP_TEXT_ONE_FILE_AT_A_TIME[] = "ファイルは一度に一つしか開けません。最初のファイルを開きます: ";

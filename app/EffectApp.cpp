@@ -14,11 +14,13 @@ CEffectApp::CEffectApp(int& argc, char** argv) : QApplication(argc, argv)
     setDesktopFileName(QStringLiteral(KILNMOOR_APP_ID));
 }
 
-void CEffectApp::InitInstance(const QString& strFile)
+void CEffectApp::InitInstance(const QString& strFile, const std::optional<CPresetLine>& preset)
 {
     RemoveTemporaryFilesOnSignals();
     SetUpApplication(*this);
     CEffectDlg dlg;
+    if (preset)
+        dlg.ApplyPreset(*preset);
     if (!strFile.isEmpty())
         dlg.OnDropFiles({strFile});
     dlg.exec();

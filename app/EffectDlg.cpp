@@ -16,7 +16,9 @@
 #include "engine/Texts.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -24,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QMimeData>
 #include <QPointer>
 #include <QProgressBar>
@@ -215,16 +218,34 @@ void CEffectDlg::CreateControls()
 
 void CEffectDlg::OnInitDialog(const std::array<CEffectInfo, EFFECT_COUNT>& catalogue)
 {
-    // The About entry lives in the dialog's context menu, on a right click on
-    // its background or the menu key, and answers the help key.
+    // The dialog's context menu, on a right click on its background or the
+    // menu key: the presets of the selected effect and the item that copies
+    // the current line, then the About entry, which also answers the help key.
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    m_menuPresets = new QMenu(this);
+    connect(m_menuPresets, &QMenu::aboutToShow, this, &CEffectDlg::OnPresetsMenu);
+    m_actionPresets = new QAction(QString::fromUtf8(APP_TEXT_PRESETS), this);
+    m_actionPresets->setMenu(m_menuPresets);
+    addAction(m_actionPresets);
+    m_actionCopyLine = new QAction(QString::fromUtf8(APP_TEXT_COPY_LINE), this);
+    connect(m_actionCopyLine, &QAction::triggered, this, &CEffectDlg::OnCopyLine);
+    addAction(m_actionCopyLine);
     const char* pszAbout = FindText(IDS_ABOUTBOX);
     if (pszAbout != nullptr && *pszAbout != '\0') {
+        QAction* pSeparator = new QAction(this);
+        pSeparator->setSeparator(true);
+        addAction(pSeparator);
         m_actionAbout = new QAction(QString::fromUtf8(pszAbout), this);
         m_actionAbout->setShortcut(QKeySequence(Qt::Key_F1));
         connect(m_actionAbout, &QAction::triggered, this, &CEffectDlg::OnAbout);
         addAction(m_actionAbout);
-        setContextMenuPolicy(Qt::ActionsContextMenu);
     }
+    // The path's own menu, with the line's paste.
+    m_editPath->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_editPath, &QWidget::customContextMenuRequested, this, [this](const QPoint& point) {
+        const std::unique_ptr<QMenu> pMenu(CreatePathMenu());
+        pMenu->exec(m_editPath->mapToGlobal(point));
+    });
 
     setWindowIcon(m_hIcon);
     m_buttonPlay->setIcon(PlayIcon());
@@ -327,6 +348,8 @@ void CEffectDlg::ApplyState(EDlgState state)
     m_comboEffect->setEnabled(controls.bList);
     if (m_actionAbout != nullptr)
         m_actionAbout->setEnabled(controls.bAbout);
+    // A preset, and a pasted line, choose the effect as the list does.
+    m_actionPresets->setEnabled(controls.bList);
 }
 
 QString CEffectDlg::ChooseSourceFile()
@@ -408,6 +431,61 @@ void CEffectDlg::dropEvent(QDropEvent* pEvent)
 {
     OnDropFiles(LocalFiles(pEvent->mimeData()));
     pEvent->acceptProposedAction();
+}
+
+void CEffectDlg::ApplyPreset(const CPresetLine& line)
+{
+    const int nIndex = m_comboEffect->findData(QVariant::fromValue(static_cast<qlonglong>(line.nEffect)));
+    if (nIndex < 0)
+        return;
+    m_comboEffect->setCurrentIndex(nIndex);
+    SetLabels(m_catalogue[line.nEffect]);
+    m_sliderParam1->SetLevel(line.aLevels[0]);
+    m_sliderParam2->SetLevel(line.aLevels[1]);
+    m_sliderParam3->SetLevel(line.aLevels[2]);
+}
+
+std::string CEffectDlg::CurrentLine() const
+{
+    const int64_t nSlot = m_comboEffect->currentData().toLongLong();
+    if (nSlot < 0 || static_cast<size_t>(nSlot) >= m_catalogue.size())
+        return {};
+    return PresetLineText({static_cast<size_t>(nSlot),
+                           {m_sliderParam1->GetLevel(), m_sliderParam2->GetLevel(), m_sliderParam3->GetLevel()}});
+}
+
+void CEffectDlg::OnPresetsMenu()
+{
+    m_menuPresets->clear();
+    const int64_t nSlot = m_comboEffect->currentData().toLongLong();
+    if (nSlot < 0 || static_cast<size_t>(nSlot) >= m_catalogue.size())
+        return;
+    const size_t nEffect = static_cast<size_t>(nSlot);
+    for (const CPresetInfo& preset : m_catalogue[nEffect].presets) {
+        QAction* pAction = m_menuPresets->addAction(FromEngine(preset.strName));
+        pAction->setToolTip(QString::fromStdString(PresetLineText(nEffect, preset)));
+        connect(pAction, &QAction::triggered, this,
+                [this, line = CPresetLine{nEffect, preset.aLevels}] { ApplyPreset(line); });
+    }
+}
+
+void CEffectDlg::OnCopyLine()
+{
+    QGuiApplication::clipboard()->setText(QString::fromStdString(CurrentLine()));
+}
+
+QMenu* CEffectDlg::CreatePathMenu()
+{
+    QMenu* pMenu = m_editPath->createStandardContextMenu();
+    pMenu->addSeparator();
+    QAction* pPaste = pMenu->addAction(QString::fromUtf8(APP_TEXT_PASTE_LINE));
+    const QByteArray text = QGuiApplication::clipboard()->text().trimmed().toUtf8();
+    const std::optional<CPresetLine> line
+        = ParsePresetLine(std::string_view(text.constData(), static_cast<size_t>(text.size())));
+    pPaste->setEnabled(line.has_value() && m_comboEffect->isEnabled());
+    if (line)
+        connect(pPaste, &QAction::triggered, this, [this, nLine = *line] { ApplyPreset(nLine); });
+    return pMenu;
 }
 
 void CEffectDlg::OnSelchangeComboEffect()

@@ -8,6 +8,7 @@
 #include "app/PreviewFile.h"
 #include "app/WavePlayer.h"
 #include "catalogue/Catalogue.h"
+#include "catalogue/Presets.h"
 #include "catalogue/DialogStates.h"
 
 #include <QDialog>
@@ -24,6 +25,7 @@
 class QAction;
 class QComboBox;
 class QLineEdit;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class CRenderTask;
@@ -40,6 +42,13 @@ public:
     // Takes a dropped file as the source; a drop of anything but exactly one
     // file changes nothing. Also how a file named on the command line arrives.
     void OnDropFiles(const QStringList& astrPaths);
+
+    // Selects the line's effect and moves the sliders to its levels, as the
+    // user would: how a preset from the menu, a pasted line and --preset
+    // arrive.
+    void ApplyPreset(const CPresetLine& line);
+    // The line of the selected effect at the sliders' levels.
+    std::string CurrentLine() const;
 
     // Control wrappers, in the order of the dialog's data exchange.
     CSliderCtrl* m_sliderParam3 = nullptr;
@@ -60,6 +69,11 @@ public:
     QLineEdit* m_editLabel2 = nullptr;
     QLineEdit* m_editLabel3 = nullptr;
     QAction* m_actionAbout = nullptr;
+    // The context menu's presets of the selected effect, filled as it
+    // opens, and the item that copies the current line.
+    QAction* m_actionPresets = nullptr;
+    QMenu* m_menuPresets = nullptr;
+    QAction* m_actionCopyLine = nullptr;
 
     QString m_strPath;
     bool m_bBypass = false;
@@ -76,6 +90,10 @@ protected:
     // returns the chosen path, or an empty string when the user cancels.
     virtual QString ChooseSourceFile();
     virtual QString ChooseSaveFile();
+
+    // The path's context menu: the edit's own items, then one that pastes a
+    // preset's line, enabled when the clipboard holds one. The caller owns it.
+    QMenu* CreatePathMenu();
 
     // Copies the controls into the members (bSaveAndValidate) or the members
     // into the controls.
@@ -107,6 +125,8 @@ private:
     void OnSelchangeComboEffect();
     void OnOK();
     void OnAbout();
+    void OnPresetsMenu();
+    void OnCopyLine();
 
 private:
     void CreateControls();

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,22 +42,23 @@ std::optional<CSourceFormat> ReadSourceFormat(const std::string& strPath)
 int32_t RenderFile(CEffect& effect, const std::string& strSource, const std::string& strDest,
                    IRenderObserver& observer, const CFileRenderOptions& options)
 {
-    const bool bStandardInput = options.bStandardStreams && strSource == "-";
-    const bool bStandardOutput = options.bStandardStreams && strDest == "-";
-    if (!bStandardInput) {
-        if (const uint32_t nId = CheckPathLength(strSource, observer))
-            return static_cast<int32_t>(nId);
-    }
-    if (!bStandardOutput) {
-        if (const uint32_t nId = CheckPathLength(strDest, observer))
-            return static_cast<int32_t>(nId);
-    }
-    const std::string strSourceName = bStandardInput ? "stdin" : observer.NameOf(strSource);
-    const std::string strDestName = bStandardOutput ? "stdout" : observer.NameOf(strDest);
-
     std::unique_ptr<IByteSource> pSource;
     std::unique_ptr<IByteSink> pSink;
+    uint32_t nFailure = ERROR_CREATE_DEST;
     try {
+        const bool bStandardInput = options.bStandardStreams && strSource == "-";
+        const bool bStandardOutput = options.bStandardStreams && strDest == "-";
+        if (!bStandardInput) {
+            if (const uint32_t nId = CheckPathLength(strSource, observer))
+                return static_cast<int32_t>(nId);
+        }
+        if (!bStandardOutput) {
+            if (const uint32_t nId = CheckPathLength(strDest, observer))
+                return static_cast<int32_t>(nId);
+        }
+        const std::string strSourceName = bStandardInput ? "stdin" : observer.NameOf(strSource);
+        const std::string strDestName = bStandardOutput ? "stdout" : observer.NameOf(strDest);
+
         std::optional<CFileId> sourceFile;
         if (bStandardInput) {
             pSource = std::make_unique<CDescriptorSource>(STDIN_FILENO, strSourceName);
@@ -97,12 +99,18 @@ int32_t RenderFile(CEffect& effect, const std::string& strSource, const std::str
         if (options.pHook != nullptr)
             options.pHook->Ended(nResult, reader, writer);
         return nResult;
+    } catch (const std::bad_alloc&) {
+        nFailure = ERROR_OUT_OF_MEMORY;
     } catch (...) {
-        if (pSource)
-            pSource->Close();
-        if (pSink)
-            pSink->Discard();
-        ReportError(observer, ERROR_CREATE_DEST);
-        return RENDER_UNEXPECTED;
     }
+    if (pSource)
+        pSource->Close();
+    if (pSink)
+        pSink->Discard();
+    try {
+        ReportError(observer, nFailure);
+    } catch (...) {
+        // With no memory to tell it in, the result alone says it.
+    }
+    return nFailure == ERROR_OUT_OF_MEMORY ? static_cast<int32_t>(nFailure) : RENDER_UNEXPECTED;
 }

@@ -1,6 +1,7 @@
 #include "engine/FileStreams.h"
 
 #include "engine/FilePermissions.h"
+#include "engine/SameFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,30 +18,7 @@
 
 namespace {
 
-// Links in a row that are followed before a destination is taken as it is
-// written; the system refuses more.
-constexpr int MAX_LINKS = 40;
 constexpr size_t COPY_BUFFER_SIZE = 128 * 1024;
-
-// The file a path names once every symbolic link on its last component is
-// followed; a link's relative target counts from the link's folder.
-std::string FollowLinks(std::string strPath)
-{
-    for (int nLinks = 0; nLinks < MAX_LINKS; ++nLinks) {
-        struct stat status {};
-        if (lstat(strPath.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
-            return strPath;
-        std::string strTarget(static_cast<size_t>(status.st_size > 0 ? status.st_size : 4096), '\0');
-        const ssize_t nLength = readlink(strPath.c_str(), strTarget.data(), strTarget.size());
-        if (nLength < 0 || static_cast<size_t>(nLength) > strTarget.size())
-            return strPath;
-        strTarget.resize(static_cast<size_t>(nLength));
-        const std::filesystem::path target(strTarget);
-        strPath = target.is_absolute() ? strTarget
-                                       : (std::filesystem::path(strPath).parent_path() / target).string();
-    }
-    return strPath;
-}
 
 std::string FolderOf(const std::string& strPath)
 {
@@ -145,9 +123,9 @@ bool WriteAll(int nFd, const uint8_t* pData, size_t nSize)
 }
 
 // A rename is on the disk only once its folder is.
-void SyncFolder(const std::string& strPath)
+void SyncFolder(const std::string& strFolder)
 {
-    const int nFd = open(FolderOf(strPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int nFd = open(strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (nFd >= 0) {
         fsync(nFd);
         close(nFd);
@@ -255,14 +233,15 @@ bool CFileSink::OpenTemporary(const std::string& strFolder)
 {
     std::random_device random;
     for (int nTry = 0; nTry < 64; ++nTry) {
-        const std::string strTemp = TemporaryName(strFolder, m_strTarget, random());
+        std::string strTemp = TemporaryName(strFolder, m_strTarget, random());
         // Recorded before any signal can end the program with it there.
         const CSignalHold hold;
         // O_EXCL: never open a file that is already there, whoever made it.
         // Its owner alone may read it until it is complete.
         m_nFd = open(strTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (m_nFd >= 0) {
-            m_strTemp = strTemp;
+            // Moved, not copied: nothing may fail between the file and its name.
+            m_strTemp = std::move(strTemp);
             m_removeOnSignal.Reset(m_strTemp);
             return true;
         }
@@ -326,6 +305,8 @@ bool CFileSink::TakeThePlace()
 {
     if ((m_bReplacing && fsync(m_nFd) != 0) || !CloseFile(m_nFd))
         return Fail();
+    // Named before the rename: after it, nothing may fail.
+    const std::string strFolder = FolderOf(m_strTarget);
     if (std::rename(m_strTemp.c_str(), m_strTarget.c_str()) != 0) {
         m_nError = errno;
         if (!m_bReplacing)
@@ -336,7 +317,7 @@ bool CFileSink::TakeThePlace()
     m_removeOnSignal.Reset();
     CloseFile(m_nTargetFd);
     if (m_bReplacing)
-        SyncFolder(m_strTarget);
+        SyncFolder(strFolder);
     return true;
 }
 
@@ -350,18 +331,27 @@ bool CFileSink::TakeThePlace()
 bool CFileSink::CopyOver()
 {
     const CSignalHold hold;
+    // All the memory the copy needs, taken before it changes anything: what
+    // fails once it has begun must still be told.
+    auto pBuffer = std::make_unique<uint8_t[]>(COPY_BUFFER_SIZE);
+    m_strDamage.reserve(160);
     struct stat before {};
     const bool bReserved = fstat(m_nTargetFd, &before) == 0
         && (fallocate(m_nTargetFd, FALLOC_FL_KEEP_SIZE, 0, m_nSize) == 0 || errno == EOPNOTSUPP || errno == ENOSYS);
     off_t nCopied = 0;
     const auto fail = [&] {
         const int nError = errno;
-        if (nCopied > 0)
-            m_strDamage = "it is damaged now: only the first " + std::to_string(nCopied) + " of the new file's "
-                + std::to_string(m_nSize) + " bytes were written over it";
         // Nothing stays reserved beyond the file's end.
         if (nCopied > 0 || bReserved)
             static_cast<void>(ftruncate(m_nTargetFd, nCopied > 0 ? nCopied : before.st_size));
+        if (nCopied > 0) {
+            // Numbers of up to 15 digits need no memory of their own.
+            m_strDamage = "it is damaged now: only the first ";
+            m_strDamage += std::to_string(nCopied);
+            m_strDamage += " of the new file's ";
+            m_strDamage += std::to_string(m_nSize);
+            m_strDamage += " bytes were written over it";
+        }
         errno = nError;
         return Fail();
     };
@@ -372,7 +362,6 @@ bool CFileSink::CopyOver()
         m_bTemporaryFailed = m_bCopyOver;
         return fail();
     }
-    auto pBuffer = std::make_unique<uint8_t[]>(COPY_BUFFER_SIZE);
     int nReadError = 0;
     bool bWritten = true;
     for (size_t nRead; bWritten && (nRead = ReadSome(nIn, pBuffer.get(), COPY_BUFFER_SIZE, nReadError)) > 0;) {

@@ -4,6 +4,7 @@
 #include "engine/Texts.h"
 
 #include <algorithm>
+#include <new>
 #include <span>
 #include <string>
 
@@ -109,6 +110,8 @@ int32_t Render(CEffect& effect, CWaveReader& reader, CWaveWriter& writer, IRende
         if (!writer.Commit())
             return fail(ERROR_CREATE_DEST, writer.Failure());
         return 0;
+    } catch (const std::bad_alloc&) {
+        return fail(ERROR_OUT_OF_MEMORY);
     } catch (...) {
         fail(ERROR_CREATE_DEST);
         return RENDER_UNEXPECTED;

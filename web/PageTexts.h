@@ -14,6 +14,11 @@ inline constexpr std::string_view PAGE_SYSTEM_MENU = "システム メニュー"
 // The browser refuses to run the engine (a page policy without WebAssembly).
 inline constexpr std::string_view PAGE_NO_WEBASSEMBLY =
     "このブラウザーではWebAssemblyを実行できないため、効果をかけられません。";
+// The menu's heading over the selected effect's presets.
+inline constexpr std::string_view PAGE_PRESETS = "プリセット";
+// The note under the window when the address's fragment is no preset's
+// line; the reason follows it.
+inline constexpr std::string_view PAGE_BAD_FRAGMENT = "アドレスの「#」の後ろはプリセットの行ではないため、使いませんでした: ";
 // A chosen file that is no WAV file, decoded by the browser; the detail under
 // it says what it was and what is written.
 inline constexpr std::string_view PAGE_DECODED_BY_BROWSER =

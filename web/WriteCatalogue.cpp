@@ -1,13 +1,15 @@
 // Writes what the page is told of the catalogue, as one JSON object that the
 // page's build embeds (assemble.js): the effects' ids, names, slider labels
-// and help lines and which sliders they read; the sliders' levels; the
-// dialog's states; the About entry, the messages of the program's errors
-// from 1000 on and the dialog's own messages. Built with the page's engine
-// and run by its build under Node; usage: kilnmoor-page-catalogue OUT_JSON
+// and help lines, which sliders they read and their factory presets with
+// their lines; the sliders' levels; the dialog's states; the About entry,
+// the messages of the program's errors from 1000 on and the dialog's own
+// messages. Built with the page's engine and run by its build under Node;
+// usage: kilnmoor-page-catalogue OUT_JSON
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/DialogStates.h"
 #include "catalogue/DialogTexts.h"
+#include "catalogue/Presets.h"
 #include "engine/Texts.h"
 #include "web/PageTexts.h"
 
@@ -115,6 +117,8 @@ void AppendTexts(std::string& strJson)
         {"decodedByBrowser", PAGE_DECODED_BY_BROWSER},
         {"noWebAssembly", PAGE_NO_WEBASSEMBLY},
         {"systemMenu", PAGE_SYSTEM_MENU},
+        {"presets", PAGE_PRESETS},
+        {"badFragment", PAGE_BAD_FRAGMENT},
     };
     for (const auto& [strName, strText] : texts) {
         AppendJsonKey(strJson, strName);
@@ -151,6 +155,21 @@ void AppendEffects(std::string& strJson)
         appendSliders("labels", [&](const CSliderInfo& slider) { AppendJsonString(strJson, slider.strLabel); });
         appendSliders("help", [&](const CSliderInfo& slider) { AppendJsonString(strJson, slider.strHelp); });
         appendSliders("reads", [&](const CSliderInfo& slider) { AppendJsonBool(strJson, slider.bRead); });
+        // Each factory preset with its line, as the catalogue writes it.
+        AppendJsonKey(strJson, "presets");
+        const size_t nEffect = static_cast<size_t>(&info - EffectCatalogue().data());
+        AppendJsonArray(strJson, info.presets, [&](const CPresetInfo& preset) {
+            strJson += '{';
+            AppendJsonKey(strJson, "name");
+            AppendJsonString(strJson, preset.strName);
+            AppendJsonKey(strJson, "english");
+            AppendJsonString(strJson, preset.strEnglishName);
+            AppendJsonKey(strJson, "line");
+            AppendJsonString(strJson, PresetLineText(nEffect, preset));
+            AppendJsonKey(strJson, "levels");
+            AppendJsonArray(strJson, preset.aLevels, [&](int32_t nLevel) { strJson += std::to_string(nLevel); });
+            strJson += '}';
+        });
         strJson += '}';
     });
 }

@@ -45,6 +45,7 @@ function main() {
         // JSON in a script element: "<" is written as an escape.
         catalogue: JSON.stringify(catalogue).replace(/</g, '\\u003c'),
         'system-menu': attribute(catalogue.texts.systemMenu),
+        presets: attribute(catalogue.texts.presets),
         'engine.wasm': wasmBinary.toString('base64'),
         engine: checkScriptText('the engine', fs.readFileSync(enginePath, 'utf8')),
         'streams.js': checkScriptText('streams.js', read('web', 'streams.js')),

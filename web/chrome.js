@@ -1,6 +1,7 @@
 // The window's chrome around the dialog: the caption's icon and its menu,
 // which a right click on the window's background opens too, the version box
-// in that menu, the window fitted to a narrow browser, and upright sliders
+// in that menu (the dialog puts the selected effect's presets above it as
+// the menu opens), the window fitted to a narrow browser, and upright sliders
 // in browsers that lay them out the older way.
 
 (() => {
@@ -25,10 +26,11 @@
     }
 
     function openMenu(x, y) {
+        menu.dispatchEvent(new Event('kilnmoor-menu-open'));
         menu.style.left = `${x}px`;
         menu.style.top = `${y}px`;
         menu.hidden = false;
-        menu.querySelector('[role="menuitem"]').focus();
+        menu.querySelector('[role="menuitem"]:not(:disabled)').focus();
     }
 
     function closeMenu() {
@@ -82,13 +84,26 @@
                 openMenu(event.clientX, event.clientY);
             }
         });
-        menuAbout.addEventListener('click', () => {
-            closeMenu();
-            aboutBox.showModal();
+        // Any entry closes the menu; the version box's opens the box.
+        menu.addEventListener('click', (event) => {
+            if (event.target.closest('[role="menuitem"]') !== null) {
+                closeMenu();
+            }
         });
+        menuAbout.addEventListener('click', () => aboutBox.showModal());
+        // The arrows move between the entries that can be chosen, Home and
+        // End to the first and the last.
         menu.addEventListener('keydown', (event) => {
             if (event.key === 'Escape') {
                 closeMenu();
+                return;
+            }
+            const entries = Array.from(menu.querySelectorAll('[role="menuitem"]:not(:disabled)'));
+            const at = entries.indexOf(document.activeElement);
+            const to = { ArrowDown: at + 1, ArrowUp: at - 1, Home: 0, End: entries.length - 1 }[event.key];
+            if (to !== undefined && entries.length > 0) {
+                event.preventDefault();
+                entries[(to + entries.length) % entries.length].focus();
             }
         });
         document.addEventListener('pointerdown', (event) => {

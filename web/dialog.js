@@ -1,7 +1,9 @@
 // The desktop program's effect dialog in the page: its controls, states and
 // messages, with renders and playback's samples in a worker (worker.js) and
 // the sound through Web Audio (player.js); the window around it is
-// chrome.js's. Files are read from the user's disk into this page and
+// chrome.js's. The selected effect's presets are in the window's menu, and
+// the current sound's line in the address's fragment (#wow+80+20+50), where
+// a saved or shared link starts with it. Files are read from the user's disk into this page and
 // downloads are made from it: nothing is sent anywhere.
 
 (() => {
@@ -31,6 +33,10 @@
     const fileButton = $('file-button');
     const progress = $('progress');
     const messageBox = $('message');
+    const menu = $('menu');
+    const menuPresets = $('menu-presets');
+    const menuPresetItems = $('menu-presets-items');
+    const fragmentNote = $('fragment-note');
 
     // The controls under each column of the state table, which the desktop
     // dialog follows too (STATES). A path cannot be emptied here, so NoFile
@@ -361,6 +367,75 @@
         });
     }
 
+    // The effect of a preset's line and its levels, selected and set as the
+    // user would: from the menu, or from the address. Not while the list
+    // is not to be touched (a render or a preview).
+    function applyPreset({ effect, levels }) {
+        if (controls.effect.disabled) {
+            return;
+        }
+        controls.effect.value = String(effect);
+        sliders.forEach((slider, index) => {
+            slider.value = String(levels[index]);
+        });
+        setLabels(effect);
+        writeFragment();
+    }
+
+    // The current line in the address, in place of the one there: the
+    // browser's history gets no entry for each move of a slider.
+    async function writeFragment() {
+        const position = Number(controls.effect.value);
+        const answer = await worker.request({ kind: 'writeLine', effect: position, levels: sliders.map(levelOf) });
+        const line = answer.preset?.line;
+        if (line !== undefined) {
+            fragmentNote.hidden = true;
+            history.replaceState(history.state, '', `#${line.replaceAll(' ', '+')}`);
+        }
+    }
+
+    // The line in the address, read by the engine: its sound when it is
+    // one, else a note under the window that says why it was left alone.
+    async function readFragment() {
+        const fragment = location.hash.slice(1);
+        if (fragment === '') {
+            return;
+        }
+        let line;
+        try {
+            line = decodeURIComponent(fragment.replaceAll('+', ' '));
+        } catch {
+            line = fragment;
+        }
+        const answer = await worker.request({ kind: 'readLine', line });
+        const preset = answer.preset;
+        if (preset?.effect !== undefined) {
+            fragmentNote.hidden = true;
+            applyPreset(preset);
+        } else if (preset?.fault !== undefined) {
+            fragmentNote.textContent = `${texts.badFragment}${preset.fault}`;
+            fragmentNote.hidden = false;
+        }
+    }
+
+    // The menu's presets of the selected effect, made as the menu opens.
+    function fillPresetMenu() {
+        const { presets } = catalogue.effects[Number(controls.effect.value)] ?? { presets: [] };
+        menuPresetItems.replaceChildren(
+            ...presets.map((preset) => {
+                const item = document.createElement('button');
+                item.type = 'button';
+                item.setAttribute('role', 'menuitem');
+                item.textContent = preset.name;
+                item.title = preset.line;
+                item.disabled = controls.effect.disabled;
+                item.addEventListener('click', () => applyPreset({ effect: Number(controls.effect.value), levels: preset.levels }));
+                return item;
+            }),
+        );
+        menuPresets.hidden = presets.length === 0;
+    }
+
     function chooseFile(file) {
         sourceFile = file;
         sourceSize = file.size;
@@ -417,6 +492,7 @@
             slider.max = String(LEVELS.max);
             slider.value = String(LEVELS.start[index]);
             slider.addEventListener('input', () => setSliderTip(index));
+            slider.addEventListener('change', writeFragment);
         });
         setLabels(0);
         applyState('Start');
@@ -431,6 +507,7 @@
             const position = selectedEffect();
             if (position >= 0) {
                 setLabels(position);
+                writeFragment();
             }
         });
         controls.bypass.addEventListener('click', () => {
@@ -441,9 +518,13 @@
         controls.save.addEventListener('click', onSave);
         acceptDrops();
         warmUpOnFirstTouch();
+        menu.addEventListener('kilnmoor-menu-open', fillPresetMenu);
+        window.addEventListener('hashchange', readFragment);
 
-        // The engine is made ready while the user picks a file.
+        // The engine is made ready while the user picks a file, and reads
+        // the address's line, if any.
         worker.start();
+        readFragment();
     }
 
     initDialog();

@@ -32,6 +32,11 @@
 //       decode it.
 //   {kind: 'samples', from, frames}: frames of what the last ▶ opened, from
 //       frame from on, as one Float32Array per channel. Answer: {channels}.
+//   {kind: 'readLine', line}: a preset's line read as the catalogue reads it.
+//       Answer: {preset: {effect, levels}} or {preset: {fault}}, the reason
+//       in Japanese.
+//   {kind: 'writeLine', effect, levels}: the line of that effect at those
+//       levels. Answer: {preset: {line}}.
 // While a render runs: {progress: [done, total]}. Should the engine fail to
 // start: {engineFailed: reason}. Should it fail in a render: {crashed: true},
 // and the worker closes.
@@ -230,6 +235,25 @@ function samples({ from, frames }) {
     return channels;
 }
 
+// A preset's line read, or written, by the engine: what it says comes back
+// on the module (Bindings.cpp).
+function presetLine(module, request) {
+    module.kilnmoorPreset = null;
+    if (request.kind === 'readLine') {
+        const size = module.lengthBytesUTF8(request.line) + 1;
+        const line = module._malloc(size);
+        module.stringToUTF8(request.line, line, size);
+        try {
+            module._KilnmoorParsePresetLine(line);
+        } finally {
+            module._free(line);
+        }
+    } else {
+        module._KilnmoorPresetLineText(request.effect, ...request.levels);
+    }
+    return module.kilnmoorPreset;
+}
+
 function renderForScript(module, request) {
     const { ticket } = request;
     const source =
@@ -265,6 +289,8 @@ self.onmessage = async ({ data: request }) => {
         } else if (request.kind === 'prepare') {
             const answer = await prepare(module, request);
             reply({ ticket, ...answer });
+        } else if (request.kind === 'readLine' || request.kind === 'writeLine') {
+            reply({ ticket, preset: presetLine(module, request) });
         } else if (request.kind === 'samples') {
             const channels = playing === null ? [] : samples(request);
             reply({ ticket, channels }, channels.map((channel) => channel.buffer));

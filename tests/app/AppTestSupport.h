@@ -32,6 +32,7 @@ namespace kilnmoor::apptest {
 class CTestDlg : public CEffectDlg {
 public:
     using CEffectDlg::CEffectDlg;
+    using CEffectDlg::CreatePathMenu;
     using CEffectDlg::Render;
 
     QStringList m_astrSourceAnswers;

@@ -332,8 +332,12 @@ for (const name of BROWSERS) {
             if (name !== 'chromium') {
                 return;
             }
+            // The first entry is the first effect's first preset; the
+            // version box's is the last.
             await page.focus('#system-menu');
             await page.keyboard.press('Enter');
+            assert.equal(await page.evaluate(() => document.activeElement.textContent), 'クランチ');
+            await page.keyboard.press('End');
             assert.equal(await dialog.focused(), 'menu-about');
             await page.keyboard.press('Enter');
             await waitFor(() => page.$eval('#about', (box) => box.open), 10000, 'no version box');
