@@ -46,6 +46,8 @@ CCommandLine ParseCommandLine(const QStringList& astrArguments)
             bHelp = true;
         } else if (bOptions && strArgument == QStringLiteral("--version")) {
             bVersion = true;
+        } else if (bOptions && strArgument == QStringLiteral("--live")) {
+            commandLine.bLive = true;
         } else if (bOptions && strArgument.size() > 1 && strArgument.startsWith(QLatin1Char('-'))) {
             if (commandLine.strError.isEmpty())
                 commandLine.strError = QString::fromUtf8(APP_TEXT_UNKNOWN_OPTION) + strArgument;

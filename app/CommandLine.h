@@ -1,6 +1,7 @@
 #pragma once
 
-// kilnmoor's command line: a file to start with, or help and the version.
+// kilnmoor's command line: a file to start with and whether in live mode, or
+// help and the version.
 
 #include "catalogue/Presets.h"
 
@@ -17,6 +18,8 @@ struct CCommandLine {
     // The files it names, as absolute paths, in order. The program opens the
     // first, as a single dropped file.
     QStringList astrFiles;
+    // "--live": the window starts in live mode.
+    bool bLive = false;
     // The effect and sliders --preset starts with: a preset's line, or a
     // factory preset's name.
     std::optional<CPresetLine> preset;

@@ -17,9 +17,10 @@ public:
     CEffectApp(int& argc, char** argv);
 
     // Runs the main dialog, with strFile chosen as a dropped file would be
-    // when it is not empty and the effect and sliders of preset where given;
-    // the program ends with the dialog.
-    void InitInstance(const QString& strFile, const std::optional<CPresetLine>& preset = std::nullopt);
+    // when it is not empty, with the effect and sliders of preset where
+    // given and in live mode with bLive; the program ends with the dialog.
+    void InitInstance(const QString& strFile, const std::optional<CPresetLine>& preset = std::nullopt,
+                      bool bLive = false);
 };
 
 // The look every window of the program shares: the dialog font for all text,

@@ -5,6 +5,7 @@
 #include "app/Artwork.h"
 #include "app/DialogUnits.h"
 #include "app/EffectDlgTemplate.h"
+#include "app/FileStrip.h"
 #include "app/MessageBox.h"
 #include "app/RenderTask.h"
 #include "app/SliderCtrl.h"
@@ -27,6 +28,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QShortcut>
 #include <QMimeData>
 #include <QPointer>
 #include <QProgressBar>
@@ -50,6 +52,13 @@ constexpr int PROGRESS_STEPS = 1000;
 QString FromEngine(std::string_view strText)
 {
     return QString::fromUtf8(strText.data(), static_cast<qsizetype>(strText.size()));
+}
+
+// What a screen reader calls a slider: its label, or where the effect gives
+// it none, its place.
+QString SliderName(const QString& strLabel, size_t nSlider)
+{
+    return strLabel.isEmpty() ? FromEngine(TEXT_SLIDER_PLACES[nSlider]) : strLabel;
 }
 
 // Paths go to the engine in the file system's own encoding.
@@ -146,17 +155,21 @@ void CEffectDlg::CreateControls()
     place(m_buttonOK, T::BUTTON_OK);
     m_buttonOK->setDefault(true);
 
+    // The icon buttons and the path say to a screen reader what they are.
     m_buttonStop = new QPushButton(this);
     place(m_buttonStop, T::BUTTON_STOP);
+    m_buttonStop->setAccessibleName(QString::fromUtf8(TEXT_NAME_STOP));
 
     m_buttonPlay = new QPushButton(this);
     place(m_buttonPlay, T::BUTTON_PLAY);
+    m_buttonPlay->setAccessibleName(QString::fromUtf8(TEXT_NAME_PLAY));
 
     m_buttonFile = new QPushButton(text(T::BUTTON_FILE), this);
     place(m_buttonFile, T::BUTTON_FILE);
 
     m_editPath = new QLineEdit(this);
     place(m_editPath, T::EDIT_PATH);
+    m_editPath->setAccessibleName(QString::fromUtf8(TEXT_NAME_PATH));
     // A file dropped on the path is a file dropped on the window, not text.
     m_editPath->setAcceptDrops(false);
 
@@ -176,6 +189,8 @@ void CEffectDlg::CreateControls()
     place(pStaticEffect, T::STATIC_EFFECT);
 
     m_comboEffect = new QComboBox(this);
+    // The label names the list to a screen reader; it has no shortcut.
+    pStaticEffect->setBuddy(m_comboEffect);
     place(m_comboEffect, T::COMBO_EFFECT);
     auto* pDropDownStyle = new CDropDownStyle(m_comboEffect->style()->name());
     pDropDownStyle->setParent(m_comboEffect);
@@ -190,6 +205,11 @@ void CEffectDlg::CreateControls()
     place(m_editLabel2, T::EDIT_LABEL2);
     m_editLabel3 = CreateLabelField(this);
     place(m_editLabel3, T::EDIT_LABEL3);
+    // Each label field is named by the place of its slider; the label is
+    // what it holds.
+    QLineEdit* const apLabels[] = {m_editLabel1, m_editLabel2, m_editLabel3};
+    for (size_t nSlider = 0; nSlider < std::size(apLabels); ++nSlider)
+        apLabels[nSlider]->setAccessibleName(FromEngine(TEXT_SLIDER_PLACES[nSlider]));
 
     m_progressRender = new QProgressBar(this);
     m_progressRender->setGeometry(units.Rect(T::PROGRESS_RENDER));
@@ -219,9 +239,9 @@ void CEffectDlg::CreateControls()
 void CEffectDlg::OnInitDialog(const std::array<CEffectInfo, EFFECT_COUNT>& catalogue)
 {
     // The dialog's context menu, on a right click on its background or the
-    // menu key: the presets of the selected effect and the item that copies
-    // the current line, then the About entry, which also answers the help key.
-    setContextMenuPolicy(Qt::ActionsContextMenu);
+    // menu key (OnContextMenu): the presets of the selected effect and the
+    // item that copies the current line, then the About entry, which also
+    // answers the help key.
     m_menuPresets = new QMenu(this);
     connect(m_menuPresets, &QMenu::aboutToShow, this, &CEffectDlg::OnPresetsMenu);
     m_actionPresets = new QAction(QString::fromUtf8(APP_TEXT_PRESETS), this);
@@ -298,6 +318,7 @@ void CEffectDlg::OnInitDialog(const std::array<CEffectInfo, EFFECT_COUNT>& catal
     m_sliderParam3->SetTicFreq(SLIDER_TICKS);
     m_sliderParam3->SetLevel(START_LEVELS[2]);
 
+    CreateLiveControls();
     ApplyState(EDlgState::Start);
     // Without it, BYPASS still previews; the user hears why once the window
     // is up, and again from Play.
@@ -348,6 +369,8 @@ void CEffectDlg::ApplyState(EDlgState state)
     m_comboEffect->setEnabled(controls.bList);
     if (m_actionAbout != nullptr)
         m_actionAbout->setEnabled(controls.bAbout);
+    if (m_actionLive != nullptr)
+        m_actionLive->setEnabled(controls.bAbout);
     // A preset, and a pasted line, choose the effect as the list does.
     m_actionPresets->setEnabled(controls.bList);
 }
@@ -380,6 +403,8 @@ void CEffectDlg::OnChangeEditPath()
 
 void CEffectDlg::OnFileChosen()
 {
+    // Live playback belongs to the file it plays.
+    m_livePlayer.Stop();
     ApplyState(m_player.IsOpen() ? EDlgState::PlayingNewFile : EDlgState::Idle);
 }
 
@@ -512,8 +537,10 @@ void CEffectDlg::SetLabels(const CEffectInfo& info)
     QLineEdit* const apLabels[] = {m_editLabel1, m_editLabel2, m_editLabel3};
     CSliderCtrl* const apSliders[] = {m_sliderParam1, m_sliderParam2, m_sliderParam3};
     for (int32_t nLine = 1; nLine <= 3; ++nLine) {
-        apLabels[nLine - 1]->setText(FromEngine(info.Text(nLine)));
-        SetSliderTip(apSliders[nLine - 1], info.aSliders[static_cast<size_t>(nLine - 1)]);
+        const auto nSlider = static_cast<size_t>(nLine - 1);
+        apLabels[nSlider]->setText(FromEngine(info.Text(nLine)));
+        apSliders[nSlider]->setAccessibleName(SliderName(apLabels[nSlider]->text(), nSlider));
+        SetSliderTip(apSliders[nSlider], info.aSliders[nSlider]);
     }
 }
 
@@ -552,6 +579,10 @@ std::optional<int32_t> CEffectDlg::Render(const QString& strDest)
     if (m_pDeferredNotice != nullptr) {
         const std::unique_ptr<CMediaNotifyEvent> pNotice = std::move(m_pDeferredNotice);
         OnMediaNotify(*pNotice);
+    }
+    if (m_pDeferredLiveEnd != nullptr) {
+        const std::unique_ptr<CLiveEndEvent> pEnd = std::move(m_pDeferredLiveEnd);
+        OnLiveEnd(pEnd->m_nError, pEnd->m_strError);
     }
     return nResult;
 }
@@ -593,16 +624,17 @@ void CEffectDlg::OnButtonSave()
 
 void CEffectDlg::OnButtonPlay()
 {
+    if (m_pLive != nullptr)
+        return OnLivePlay();
     UpdateData(true);
     // A file dropped during playback enables Play again. The playback ends
     // first, so that two never sound at once and the render does not replace
     // the file being played.
     if (m_player.IsOpen())
         OnButtonStop();
-    // Before any render: a preview that cannot be heard is not worth one.
-    if (m_player.CheckOutput(this) != 0)
-        return;
 
+    // The player looks for a sound output before it plays: after the render,
+    // so that a file that cannot be rendered says why whatever the output.
     QString strFile = m_strPath;
     if (!m_bBypass) {
         if (!m_tempFile.Keep()) {
@@ -624,6 +656,8 @@ void CEffectDlg::OnButtonPlay()
 // sets them again.
 void CEffectDlg::OnButtonStop()
 {
+    if (m_livePlayer.IsOpen())
+        return OnLiveStop();
     m_player.Close();
     ApplyState(EDlgState::Idle);
     m_buttonPlay->setFocus();
@@ -651,10 +685,14 @@ void CEffectDlg::OnMediaNotify(const CMediaNotifyEvent& notice)
 
 void CEffectDlg::customEvent(QEvent* pEvent)
 {
-    if (pEvent->type() == CMediaNotifyEvent::EventType())
+    if (pEvent->type() == CMediaNotifyEvent::EventType()) {
         OnMediaNotify(static_cast<const CMediaNotifyEvent&>(*pEvent));
-    else
+    } else if (pEvent->type() == CLiveEndEvent::EventType()) {
+        const auto& end = static_cast<const CLiveEndEvent&>(*pEvent);
+        OnLiveEnd(end.m_nError, end.m_strError);
+    } else {
         QDialog::customEvent(pEvent);
+    }
 }
 
 void CEffectDlg::OnAbout()
@@ -680,6 +718,185 @@ void CEffectDlg::done(int nResult)
 void CEffectDlg::OnDestroy()
 {
     CancelRender();
+    SetLiveMode(false);
     m_effects.Release();
     m_tempFile.Remove();
+}
+
+// Live mode. How often the strip is drawn anew, and how long a typed path
+// waits before the strip reads it.
+namespace {
+
+constexpr int STRIP_INTERVAL_MS = 33;
+constexpr int LIVE_LOAD_DELAY_MS = 300;
+
+} // namespace
+
+void CEffectDlg::CreateLiveControls()
+{
+    // The switch is no item of the dialog's own: the menu takes it in where
+    // it applies (OnContextMenu), and F2 works anywhere in the window. The
+    // item shows the key, which it answers itself only while the menu is open.
+    m_actionLive = new QAction(QString::fromUtf8(APP_TEXT_LIVE_MODE), this);
+    m_actionLive->setCheckable(true);
+    m_actionLive->setShortcut(QKeySequence(Qt::Key_F2));
+    m_actionLive->setShortcutContext(Qt::WidgetShortcut);
+    connect(m_actionLive, &QAction::triggered, this, [this](bool bChecked) { SetLiveMode(bChecked); });
+    auto* pLiveKey = new QShortcut(QKeySequence(Qt::Key_F2), this);
+    connect(pLiveKey, &QShortcut::activated, this, [this] {
+        if (m_actionLive->isEnabled())
+            SetLiveMode(m_pLive == nullptr);
+    });
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, &CEffectDlg::OnContextMenu);
+
+    const CDialogUnits units = CDialogUnits::FromFont(font());
+    m_stripFile = new CFileStrip(this);
+    m_stripFile->setGeometry(units.Rect(EffectDlgTemplate::STRIP_FILE));
+    m_stripFile->hide();
+    connect(m_stripFile, &CFileStrip::SeekRequested, this, &CEffectDlg::OnLiveSeek);
+    m_liveTimer.setInterval(STRIP_INTERVAL_MS);
+    connect(&m_liveTimer, &QTimer::timeout, this, &CEffectDlg::OnLiveTimer);
+    m_liveLoadTimer.setSingleShot(true);
+    connect(&m_liveLoadTimer, &QTimer::timeout, this, [this] { PrepareLive(false); });
+
+    // What changes the sound reaches the stream at once, in live mode.
+    for (CSliderCtrl* pSlider : {m_sliderParam1, m_sliderParam2, m_sliderParam3})
+        connect(pSlider, &QSlider::valueChanged, this, &CEffectDlg::OnLiveSettingsChanged);
+    connect(m_comboEffect, &QComboBox::activated, this, &CEffectDlg::OnLiveSettingsChanged);
+    connect(m_checkBypass, &QPushButton::toggled, this, [this](bool bBypass) {
+        if (m_pLive != nullptr)
+            m_pLive->SetBypass(bBypass);
+    });
+    connect(m_editPath, &QLineEdit::textChanged, this, [this] {
+        if (m_pLive != nullptr)
+            m_liveLoadTimer.start(LIVE_LOAD_DELAY_MS);
+    });
+}
+
+// The window's menu: the dialog's own items, and the live switch with what
+// changes the sound, before the version box, once there is a file to play
+// (or while live mode is on).
+void CEffectDlg::OnContextMenu(const QPoint& point)
+{
+    QMenu menu(this);
+    bool bLiveItem = m_pLive != nullptr || !m_strPath.isEmpty();
+    for (QAction* pAction : actions()) {
+        if (pAction->isSeparator() && bLiveItem) {
+            menu.addAction(m_actionLive);
+            bLiveItem = false;
+        }
+        menu.addAction(pAction);
+    }
+    if (bLiveItem)
+        menu.addAction(m_actionLive);
+    menu.exec(mapToGlobal(point));
+}
+
+void CEffectDlg::SetLiveMode(bool bLive)
+{
+    if (m_actionLive != nullptr)
+        m_actionLive->setChecked(bLive);
+    if (bLive == (m_pLive != nullptr))
+        return;
+    const CDialogUnits units = CDialogUnits::FromFont(font());
+    if (bLive) {
+        // One sound at a time.
+        if (m_player.IsOpen())
+            OnButtonStop();
+        m_pLive = std::make_unique<CLiveMode>(m_livePlayer);
+        m_pLive->OnRenderFailure([this](const QString& strText, const QString& strDetail) {
+            // From the render's thread: shown from the window's.
+            QMetaObject::invokeMethod(this, [this, strText, strDetail] { AppMessageBox(this, strText, strDetail); },
+                                      Qt::QueuedConnection);
+        });
+        setFixedSize(units.Size(EffectDlgTemplate::WIDTH, EffectDlgTemplate::HEIGHT + EffectDlgTemplate::STRIP_HEIGHT));
+        m_stripFile->show();
+        if (!m_strPath.isEmpty())
+            PrepareLive(false);
+        m_liveTimer.start();
+        OnLiveTimer();
+        return;
+    }
+    m_liveTimer.stop();
+    m_liveLoadTimer.stop();
+    m_pLive.reset();
+    m_stripFile->hide();
+    m_stripFile->Show(nullptr, nullptr, 0, 0);
+    setFixedSize(units.Size(EffectDlgTemplate::WIDTH, EffectDlgTemplate::HEIGHT));
+    if (m_state == EDlgState::LivePlaying)
+        ApplyState(EDlgState::Idle);
+}
+
+CLiveSettings CEffectDlg::LiveSettings() const
+{
+    const int64_t nSlot = m_comboEffect->currentData().toLongLong();
+    return {nSlot >= 0 && static_cast<size_t>(nSlot) < EFFECT_COUNT ? static_cast<size_t>(nSlot) : 0,
+            {m_sliderParam1->GetLevel(), m_sliderParam2->GetLevel(), m_sliderParam3->GetLevel()}};
+}
+
+bool CEffectDlg::PrepareLive(bool bTell)
+{
+    std::vector<CLiveMode::CMessage> messages;
+    if (m_pLive->Prepare(m_strPath, LiveSettings(), m_checkBypass->isChecked(), m_stripFile->Columns(), messages))
+        return true;
+    for (const auto& [strText, strDetail] : messages) {
+        if (bTell)
+            AppMessageBox(this, strText, strDetail);
+    }
+    return false;
+}
+
+void CEffectDlg::OnLivePlay()
+{
+    UpdateData(true);
+    // ▶ after ■ goes on from where it stopped, with what the output held.
+    if (!m_livePlayer.IsOpen() && (m_player.CheckOutput(this) != 0 || !PrepareLive(true)))
+        return;
+    if (m_pLive->Play(this) != 0)
+        return;
+    ApplyState(EDlgState::LivePlaying);
+    m_buttonStop->setFocus();
+}
+
+void CEffectDlg::OnLiveStop()
+{
+    m_pLive->Pause();
+    ApplyState(EDlgState::Idle);
+    m_buttonPlay->setFocus();
+}
+
+// The end of the file, heard, or a failure of the output, explained once the
+// dialog is idle again.
+void CEffectDlg::OnLiveEnd(uint32_t nError, const QString& strError)
+{
+    if (m_pRender != nullptr) {
+        m_pDeferredLiveEnd = std::make_unique<CLiveEndEvent>(nError, strError);
+        return;
+    }
+    m_livePlayer.Stop();
+    ApplyState(m_strPath.isEmpty() ? EDlgState::NoFile : EDlgState::Idle);
+    m_buttonPlay->setFocus();
+    if (nError != 0)
+        AppMessageBox(this, PlayerErrorText(nError), strError);
+}
+
+void CEffectDlg::OnLiveSettingsChanged()
+{
+    if (m_pLive != nullptr)
+        m_pLive->ChangeSettings(LiveSettings());
+}
+
+void CEffectDlg::OnLiveSeek(quint64 nFrame)
+{
+    if (m_pLive == nullptr)
+        return;
+    m_pLive->Seek(nFrame);
+    OnLiveTimer();
+}
+
+void CEffectDlg::OnLiveTimer()
+{
+    if (m_pLive != nullptr)
+        m_pLive->Show(*m_stripFile, LiveSettings().Key());
 }

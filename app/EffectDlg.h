@@ -5,6 +5,7 @@
 // objects for its whole life and starts every render.
 
 #include "app/EffectArray.h"
+#include "app/LiveMode.h"
 #include "app/PreviewFile.h"
 #include "app/WavePlayer.h"
 #include "catalogue/Catalogue.h"
@@ -28,6 +29,7 @@ class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QPushButton;
+class CFileStrip;
 class CRenderTask;
 class CSliderCtrl;
 
@@ -42,6 +44,12 @@ public:
     // Takes a dropped file as the source; a drop of anything but exactly one
     // file changes nothing. Also how a file named on the command line arrives.
     void OnDropFiles(const QStringList& astrPaths);
+
+    // Live mode: ▶ plays the file while the sliders, the list and BYPASS act
+    // on what is heard, and a strip under the controls shows the file. Off as
+    // the dialog starts.
+    void SetLiveMode(bool bLive);
+    bool IsLiveMode() const { return m_pLive != nullptr; }
 
     // Selects the line's effect and moves the sliders to its levels, as the
     // user would: how a preset from the menu, a pasted line and --preset
@@ -69,6 +77,9 @@ public:
     QLineEdit* m_editLabel2 = nullptr;
     QLineEdit* m_editLabel3 = nullptr;
     QAction* m_actionAbout = nullptr;
+    // Live mode's switch, in the window's menu and on F2, and its strip.
+    QAction* m_actionLive = nullptr;
+    CFileStrip* m_stripFile = nullptr;
     // The context menu's presets of the selected effect, filled as it
     // opens, and the item that copies the current line.
     QAction* m_actionPresets = nullptr;
@@ -82,6 +93,8 @@ public:
     CPreviewFile m_tempFile;
     CEffectArray m_effects;
     CWavePlayer m_player;
+    // Live mode's sound output.
+    CLivePlayer m_livePlayer;
     QIcon m_hIcon;
     QFont m_font;
 
@@ -144,6 +157,20 @@ private:
     // Ends a render still running, writing nothing, before the dialog goes.
     void CancelRender();
 
+    // Live mode.
+    void CreateLiveControls();
+    void OnContextMenu(const QPoint& point);
+    void OnLivePlay();
+    void OnLiveStop();
+    void OnLiveEnd(uint32_t nError, const QString& strError);
+    // Reads the file and starts the stream on it, unless it plays it already;
+    // bTell shows why it cannot. False when it cannot.
+    bool PrepareLive(bool bTell);
+    CLiveSettings LiveSettings() const;
+    void OnLiveSettingsChanged();
+    void OnLiveSeek(quint64 nFrame);
+    void OnLiveTimer();
+
     // The effect of the current list entry; tells the user and returns
     // nullptr when there is none.
     CEffect* SelectedEffect(size_t* pSlot = nullptr);
@@ -162,4 +189,11 @@ private:
     QTimer m_renderTimer;
     // The end of a preview that came while a render ran.
     std::unique_ptr<CMediaNotifyEvent> m_pDeferredNotice;
+
+    // Live mode while it is on; the strip's clock, and the wait before a
+    // typed path is read.
+    std::unique_ptr<CLiveMode> m_pLive;
+    QTimer m_liveTimer;
+    QTimer m_liveLoadTimer;
+    std::unique_ptr<CLiveEndEvent> m_pDeferredLiveEnd;
 };

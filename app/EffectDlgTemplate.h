@@ -39,4 +39,9 @@ constexpr CDialogItem EDIT_LABEL3 = {"", {118, 163, 51, 13}};
 // and Stop above and Save below, out of the tab order.
 constexpr CDialogRect PROGRESS_RENDER = {173, 122, 50, 8};
 
+// Nor is the strip that live mode adds under the controls, by which the
+// window grows taller.
+constexpr CDialogRect STRIP_FILE = {7, 181, 216, 40};
+constexpr int STRIP_HEIGHT = 44;
+
 } // namespace EffectDlgTemplate

@@ -4,6 +4,9 @@
 // both show, beside the effects' names and slider labels in the catalogue.
 // Texts are UTF-8.
 
+#include <array>
+#include <string_view>
+
 // No effect selected for a render.
 inline constexpr char TEXT_NO_EFFECT[] = "「効果の種類」が選択されていません。";
 // Why a preview cannot play.
@@ -12,6 +15,16 @@ inline constexpr char TEXT_NO_SOUND_OUTPUT[] = "音声の出力先がないた�
 inline constexpr char TEXT_CANNOT_PLAY[] = "このファイルは再生できません。";
 // A slider's tool tip is its level, then this, then the slider's help line.
 inline constexpr char TEXT_LEVEL_HELP_SEPARATOR[] = "：";
+
+// What a screen reader calls the dialog's controls that show no words of
+// their own, in the window and the page alike: Play and Stop by what they do,
+// the path field as the file. A slider is called by its label, or where the
+// effect gives it none, by its place, which also names the field under it.
+inline constexpr char TEXT_NAME_PLAY[] = "再生";
+inline constexpr char TEXT_NAME_STOP[] = "停止";
+inline constexpr char TEXT_NAME_PATH[] = "ファイル";
+inline constexpr std::array<std::string_view, 3> TEXT_SLIDER_PLACES = {"左のスライダー", "中央のスライダー",
+                                                                        "右のスライダー"};
 // A chosen file whose samples a render narrows to 16 bits or takes out of the
 // extensible format; the detail under it says what the file holds and what
 // is written.

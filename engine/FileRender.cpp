@@ -6,6 +6,7 @@
 #include "engine/SameFile.h"
 #include "engine/Texts.h"
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -14,10 +15,10 @@
 #include <unistd.h>
 
 std::unique_ptr<CFileSource> OpenSourceFile(const std::string& strPath, const std::string& strName,
-                                            IRenderObserver& observer)
+                                            IRenderObserver& observer, const std::atomic<bool>* pStop)
 {
     auto pFile = std::make_unique<CFileSource>();
-    if (pFile->Open(strPath, strName))
+    if (pFile->Open(strPath, strName, pStop))
         return pFile;
     ReportError(observer, ERROR_OPEN_SOURCE, strName + ": " + std::strerror(pFile->LastError()));
     return nullptr;
@@ -64,7 +65,7 @@ int32_t RenderFile(CEffect& effect, const std::string& strSource, const std::str
             pSource = std::make_unique<CDescriptorSource>(STDIN_FILENO, strSourceName);
             sourceFile = FileIdOfDescriptor(STDIN_FILENO);
         } else {
-            std::unique_ptr<CFileSource> pFile = OpenSourceFile(strSource, strSourceName, observer);
+            std::unique_ptr<CFileSource> pFile = OpenSourceFile(strSource, strSourceName, observer, options.pStop);
             if (!pFile)
                 return static_cast<int32_t>(ERROR_OPEN_SOURCE);
             sourceFile = FileIdOfDescriptor(pFile->Descriptor());
@@ -85,8 +86,10 @@ int32_t RenderFile(CEffect& effect, const std::string& strSource, const std::str
             pSink = std::make_unique<CDescriptorSink>(STDOUT_FILENO, strDestName);
         } else {
             auto pFile = std::make_unique<CFileSink>();
-            if (!pFile->Create(strDest, strDestName)) {
+            if (!pFile->Create(strDest, strDestName, options.pStop)) {
                 pSource->Close();
+                if (pFile->LastError() == ECANCELED)
+                    return RENDER_CANCELLED;
                 return static_cast<int32_t>(ReportError(observer, ERROR_CREATE_DEST, pFile->Failure()));
             }
             pSink = std::move(pFile);

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <poll.h>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +20,8 @@
 namespace {
 
 constexpr size_t COPY_BUFFER_SIZE = 128 * 1024;
+// How often a stream that waits for a pipe or a device looks at its stop.
+constexpr int STOP_LOOK_MS = 50;
 
 std::string FolderOf(const std::string& strPath)
 {
@@ -108,6 +111,38 @@ size_t ReadSome(int nFd, uint8_t* pData, size_t nSize, int& nError)
     return static_cast<size_t>(nRead);
 }
 
+// Waits until nFd is ready for nEvents (POLLIN, POLLOUT), or has hung up or
+// failed, which the next read or write tells. False, with errno ECANCELED,
+// when stop is set first.
+bool WaitUntilReady(int nFd, short nEvents, const std::atomic<bool>& stop)
+{
+    pollfd watched{nFd, nEvents, 0};
+    while (!stop) {
+        const int nReady = poll(&watched, 1, STOP_LOOK_MS);
+        if (nReady > 0 || (nReady < 0 && errno != EINTR))
+            return true;
+    }
+    errno = ECANCELED;
+    return false;
+}
+
+// Opens the pipe or device strPath for writing without waiting for a
+// reader, which opening a pipe would: until one comes, or stop is set.
+int OpenWithoutWaiting(const std::string& strPath, const std::atomic<bool>& stop)
+{
+    for (;;) {
+        const int nFd = open(strPath.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        // ENXIO: a pipe with no reader yet.
+        if (nFd >= 0 || errno != ENXIO)
+            return nFd;
+        if (stop) {
+            errno = ECANCELED;
+            return -1;
+        }
+        poll(nullptr, 0, STOP_LOOK_MS);
+    }
+}
+
 bool WriteAll(int nFd, const uint8_t* pData, size_t nSize)
 {
     while (nSize > 0) {
@@ -134,23 +169,41 @@ void SyncFolder(const std::string& strFolder)
 
 } // namespace
 
-bool CFileSource::Open(const std::string& strPath, const std::string& strName)
+bool CFileSource::Open(const std::string& strPath, const std::string& strName, const std::atomic<bool>* pStop)
 {
     Close();
     m_strName = strName.empty() ? strPath : strName;
     m_nError = 0;
-    m_nFd = open(strPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // A pipe opened without waiting waits for its writer in Read, where
+    // the stop is seen. A regular file never waits.
+    m_nFd = open(strPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | (pStop != nullptr ? O_NONBLOCK : 0));
     if (m_nFd < 0) {
         m_nError = errno;
         return false;
     }
     m_length = RegularLength(m_nFd);
     m_bStream = !m_length;
+    m_pStop = m_bStream ? pStop : nullptr;
     return true;
 }
 
 size_t CFileSource::Read(uint8_t* pData, size_t nSize)
 {
+    // Until the pipe has something to give, or has lost its writer after
+    // having one: before that, a pipe read without waiting would end at once.
+    while (m_pStop != nullptr) {
+        if (!WaitUntilReady(m_nFd, POLLIN, *m_pStop)) {
+            m_nError = errno;
+            return 0;
+        }
+        int nError = 0;
+        const size_t nRead = ReadSome(m_nFd, pData, nSize, nError);
+        if (nError != EAGAIN) {
+            if (nError != 0)
+                m_nError = nError;
+            return nRead;
+        }
+    }
     return ReadSome(m_nFd, pData, nSize, m_nError);
 }
 
@@ -182,9 +235,10 @@ bool CFileSink::FailInTemporaryFolder()
     return Fail();
 }
 
-bool CFileSink::Create(const std::string& strPath, const std::string& strName)
+bool CFileSink::Create(const std::string& strPath, const std::string& strName, const std::atomic<bool>* pStop)
 {
     Discard();
+    m_pStop = nullptr;
     m_strName = strName.empty() ? strPath : strName;
     m_strTarget.clear();
     m_strDamage.clear();
@@ -203,8 +257,14 @@ bool CFileSink::Create(const std::string& strPath, const std::string& strName)
         return Fail();
     }
     if (bExists && !S_ISREG(status.st_mode)) {
-        // A pipe waits here for its reader, with every signal let in.
-        m_nFd = open(strPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+        // A pipe waits here for its reader, with every signal let in; or
+        // where it may be stopped, without waiting, and for each write.
+        if (pStop == nullptr) {
+            m_nFd = open(strPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+        } else {
+            m_nFd = OpenWithoutWaiting(strPath, *pStop);
+            m_pStop = pStop;
+        }
         return m_nFd >= 0 || Fail();
     }
 
@@ -253,12 +313,28 @@ bool CFileSink::OpenTemporary(const std::string& strFolder)
 
 bool CFileSink::Write(const uint8_t* pData, size_t nSize)
 {
-    if (!WriteAll(m_nFd, pData, nSize)) {
+    if (!(m_pStop != nullptr ? WriteWhenReady(pData, nSize) : WriteAll(m_nFd, pData, nSize))) {
         m_nError = errno;
         m_bTemporaryFailed = m_bCopyOver;
         return false;
     }
     m_nSize += static_cast<off_t>(nSize);
+    return true;
+}
+
+bool CFileSink::WriteWhenReady(const uint8_t* pData, size_t nSize)
+{
+    while (nSize > 0) {
+        if (!WaitUntilReady(m_nFd, POLLOUT, *m_pStop))
+            return false;
+        const ssize_t nWritten = write(m_nFd, pData, nSize);
+        if (nWritten < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (nWritten <= 0)
+            return false;
+        pData += nWritten;
+        nSize -= static_cast<size_t>(nWritten);
+    }
     return true;
 }
 

@@ -21,15 +21,19 @@ constexpr uint64_t RiffSize(uint64_t nDataBytes)
 
 int32_t Render(CEffect& effect, CWaveReader& reader, CWaveWriter& writer, IRenderObserver& observer)
 {
-    const auto fail = [&](uint32_t nId, const std::string& strDetail = {}) {
-        reader.Close();
-        writer.Discard();
-        return static_cast<int32_t>(ReportError(observer, nId, strDetail));
-    };
     const auto cancel = [&] {
         reader.Close();
         writer.Discard();
         return RENDER_CANCELLED;
+    };
+    // A stream whose wait was stopped (FileStreams.h) has not failed: the
+    // render was cancelled.
+    const auto fail = [&](uint32_t nId, const std::string& strDetail = {}) {
+        if (reader.Stopped() || writer.Stopped())
+            return cancel();
+        reader.Close();
+        writer.Discard();
+        return static_cast<int32_t>(ReportError(observer, nId, strDetail));
     };
     const auto tooLarge = [&](uint64_t nDataBytes) {
         return fail(ERROR_DATA_TOO_LARGE, reader.Failure(DataTooLargeReason(nDataBytes)));

@@ -18,6 +18,7 @@
 #include "engine/Texts.h"
 #include "engine/WaveSamples.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -135,6 +136,8 @@ public:
 
     // Whether a read of the source failed, as against the source ending.
     bool SourceFailed() const { return m_source.LastError() != 0; }
+    // Whether the source's wait for bytes was stopped (FileStreams.h).
+    bool Stopped() const { return m_source.LastError() == ECANCELED; }
 
     // What went wrong with the source, for the last failure: its name and the
     // system's reason or what is missing in it.
@@ -220,6 +223,8 @@ public:
 
     // The destination's name and the system's reason for the last failure.
     std::string Failure() const;
+    // Whether the destination's wait to take bytes was stopped (FileStreams.h).
+    bool Stopped() const { return m_sink.LastError() == ECANCELED; }
 
 private:
     bool Write(const void* pData, size_t nSize);

@@ -3,12 +3,8 @@
 // The page's own texts, beside those it shares with the desktop program
 // (catalogue/DialogTexts.h): what a browser adds to the dialog.
 
-#include <array>
 #include <string_view>
 
-// Names for the sliders where the effect gives none, for screen readers.
-inline constexpr std::array<std::string_view, 3> PAGE_SLIDER_PLACES = {"左のスライダー", "中央のスライダー",
-                                                                        "右のスライダー"};
 // The caption icon's button, which opens the menu with the version box.
 inline constexpr std::string_view PAGE_SYSTEM_MENU = "システム メニュー";
 // The browser refuses to run the engine (a page policy without WebAssembly).

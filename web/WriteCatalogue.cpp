@@ -78,6 +78,7 @@ constexpr std::pair<EDlgState, std::string_view> STATE_NAMES[] = {
     {EDlgState::Playing, "Playing"},
     {EDlgState::PlayingNewFile, "PlayingNewFile"},
     {EDlgState::Rendering, "Rendering"},
+    {EDlgState::LivePlaying, "LivePlaying"},
 };
 
 constexpr bool NamesFollowTheTable()
@@ -117,6 +118,9 @@ void AppendTexts(std::string& strJson)
         {"decodedByBrowser", PAGE_DECODED_BY_BROWSER},
         {"noWebAssembly", PAGE_NO_WEBASSEMBLY},
         {"systemMenu", PAGE_SYSTEM_MENU},
+        {"playName", TEXT_NAME_PLAY},
+        {"stopName", TEXT_NAME_STOP},
+        {"pathName", TEXT_NAME_PATH},
         {"presets", PAGE_PRESETS},
         {"badFragment", PAGE_BAD_FRAGMENT},
     };
@@ -125,7 +129,7 @@ void AppendTexts(std::string& strJson)
         AppendJsonString(strJson, strText);
     }
     AppendJsonKey(strJson, "sliderPlaces");
-    AppendJsonArray(strJson, PAGE_SLIDER_PLACES, [&strJson](std::string_view strText) {
+    AppendJsonArray(strJson, TEXT_SLIDER_PLACES, [&strJson](std::string_view strText) {
         AppendJsonString(strJson, strText);
     });
     strJson += '}';

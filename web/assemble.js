@@ -45,6 +45,9 @@ function main() {
         // JSON in a script element: "<" is written as an escape.
         catalogue: JSON.stringify(catalogue).replace(/</g, '\\u003c'),
         'system-menu': attribute(catalogue.texts.systemMenu),
+        'play-name': attribute(catalogue.texts.playName),
+        'stop-name': attribute(catalogue.texts.stopName),
+        'path-name': attribute(catalogue.texts.pathName),
         presets: attribute(catalogue.texts.presets),
         'engine.wasm': wasmBinary.toString('base64'),
         engine: checkScriptText('the engine', fs.readFileSync(enginePath, 'utf8')),

@@ -52,12 +52,19 @@
         list: ['effect'],
     };
 
+    // ▶ renders and plays through worker. A worker answers one request at
+    // a time, so 保存... while a preview plays renders in a worker of its
+    // own: the preview's samples keep coming meanwhile.
     const worker = new EngineWorker();
+    const saver = new EngineWorker();
     const player = new Player();
     let state = 'Start';
     let sourceFile = null;
-    // Its size when it was chosen: a file changed or gone since is told apart.
-    let sourceSize = 0;
+    // What the engine reads for it: the chosen file itself, or the WAV file
+    // the browser's decoding of it became, under its name; and its size when
+    // it was chosen, so that a file changed or gone since is told apart.
+    let engineFile = null;
+    let engineSize = 0;
     // Counts the files chosen: a render is known by its file's number, the
     // effect and the levels, so that ▶ again with nothing changed plays it
     // without rendering it again.
@@ -151,24 +158,15 @@
         return controls.bypass.getAttribute('aria-pressed') === 'true';
     }
 
-    // Asks the worker for the file ready to play (effect null: as it is) or
-    // as a Blob to save, rendering it unless the last render is the same,
-    // with the progress bar up for a long render.
+    // Asks a worker for the file ready to play (effect null: as it is) or
+    // as a Blob to save, rendering it unless ▶ finds the last render the
+    // same, with the progress bar up for a long render.
     function prepare(effect, save) {
         const levels = sliders.map(levelOf);
         progress.value = 0;
-        progress.hidden = effect === null || sourceSize < PROGRESS_MIN_BYTES;
-        return worker.request(
-            {
-                kind: 'prepare',
-                file: sourceFile,
-                size: sourceSize,
-                number: fileNumber,
-                effect,
-                levels,
-                key: `${fileNumber} ${effect} ${levels}`,
-                save,
-            },
+        progress.hidden = effect === null || engineSize < PROGRESS_MIN_BYTES;
+        return (save && player.isOpen ? saver : worker).request(
+            { kind: 'prepare', file: engineFile, size: engineSize, effect, levels, key: `${fileNumber} ${effect} ${levels}`, save },
             {
                 onProgress: (done, total) => {
                     progress.value = total > 0 ? done / total : 1;
@@ -220,9 +218,12 @@
         if (effect !== null && effect < 0) {
             return [];
         }
-        // Before a render, which may take a while: is there anything to play to?
-        if (!(await player.outputReady())) {
-            return [{ text: texts.noSoundOutput, detail: '' }];
+        // Is there anything to play to? Asked before the file as it is
+        // plays, and after a render, so that a file that cannot be rendered
+        // says why whatever the output.
+        const noOutput = [{ text: texts.noSoundOutput, detail: '' }];
+        if (effect === null && !(await player.outputReady())) {
+            return noOutput;
         }
         const answer = await prepare(effect, false);
         if (effect === null && (answer.unreadable || answer.engineFailed !== undefined)) {
@@ -230,6 +231,9 @@
         }
         if (answer.result !== 0) {
             return failureMessages(answer);
+        }
+        if (effect !== null && !(await player.outputReady())) {
+            return noOutput;
         }
         try {
             await player.play(answer.wave, fetchSamples, playbackEnded);
@@ -259,8 +263,9 @@
     }
 
     // The browser's decoding of the chosen file, the file number number, at
-    // its own rate, handed to the worker a piece at a time for the engine to
-    // narrow. Returns the messages to show: where the samples came from, or
+    // its own rate, handed to a worker a piece at a time for the engine to
+    // narrow into a WAV file, which the engine reads for the chosen one from
+    // then on. Returns the messages to show: where the samples came from, or
     // why they cannot be had; none where the browser cannot decode it, so
     // that ▶ and 保存... say what the engine says of it.
     async function decodeChosen(file, number, format) {
@@ -274,10 +279,13 @@
         }
         const { numberOfChannels: channels, length: frames } = buffer;
         const pieceFrames = Math.max(1, Math.floor(DECODED_PIECE_SAMPLES / channels));
+        // A preview that plays on keeps its worker to itself.
+        const engine = player.isOpen ? saver : worker;
+        let answer;
         for (let from = 0; from === 0 || from < frames; from += pieceFrames) {
             const samples = interleaved(buffer, from, Math.min(pieceFrames, frames - from));
-            const answer = await worker.request(
-                { kind: 'decoded', name: file.name, number, channels, rate: format.rate, frames, from, samples },
+            answer = await engine.request(
+                { kind: 'decoded', name: file.name, channels, rate: format.rate, frames, from, samples },
                 { transfer: [samples.buffer] },
             );
             if (answer.result !== 0) {
@@ -285,6 +293,11 @@
             }
             progress.value = frames > 0 ? Math.min(1, (from + pieceFrames) / frames) : 1;
         }
+        if (number !== fileNumber) {
+            return [];
+        }
+        engineFile = new File([answer.blob], file.name, { type: 'audio/wav' });
+        engineSize = engineFile.size;
         const channelWord = channels === 1 ? 'channel' : 'channels';
         return [
             {
@@ -299,7 +312,7 @@
     // What the engine makes of the chosen file, told where a render converts
     // it; a file that is no WAV file at all goes to the browser's decoders.
     async function readyChosen(file, number) {
-        const answer = await worker.request({ kind: 'inspect', file, size: file.size, number });
+        const answer = await (player.isOpen ? saver : worker).request({ kind: 'inspect', file, size: file.size });
         if (number !== fileNumber) {
             return;
         }
@@ -437,8 +450,8 @@
     }
 
     function chooseFile(file) {
-        sourceFile = file;
-        sourceSize = file.size;
+        sourceFile = engineFile = file;
+        engineSize = file.size;
         fileNumber += 1;
         controls.path.value = file.name;
         applyState(player.isOpen ? 'PlayingNewFile' : 'Idle', controls.play);

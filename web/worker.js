@@ -9,27 +9,33 @@
 // Every request carries a ticket, which its answers repeat. Requests:
 //   {kind: 'render', source, effect, levels}: Kilnmoor.render. source is an
 //       ArrayBuffer, handed over, or a Blob such as a chosen File. Answer:
-//       {result, messages, bytes}, bytes (an ArrayBuffer) when result is 0.
-//   {kind: 'inspect', file, size, number}: the dialog's file number number
-//       has been chosen; what the engine makes of it. Answer: {result,
-//       messages, note}, note naming what a render converts ("24-bit
-//       integer, written as 16-bit PCM (format tag 1)"), empty where
-//       nothing is.
-//   {kind: 'decoded', name, number, channels, rate, frames, from, samples}:
-//       the browser's decoding of file number number, a piece at a time in
+//       {result, messages}, with bytes (the rendered file, an ArrayBuffer)
+//       when result is 0. For a Blob the file comes before it instead, as
+//       {piece} answers (ArrayBuffers, in order), and the answer gives its
+//       length.
+//   {kind: 'inspect', file, size}: what the engine makes of a chosen file.
+//       Answer: {result, messages, note}, note naming what a render converts
+//       ("24-bit integer, written as 16-bit PCM (format tag 1)"), empty
+//       where nothing is.
+//   {kind: 'decoded', name, channels, rate, frames, from, samples}: the
+//       browser's decoding of the chosen file name, a piece at a time in
 //       order: samples holds frames [from, ...) as interleaved floats. The
 //       engine narrows them to 16 bits as it narrows a float WAV file's,
-//       into a 16-bit WAV file that stands for the chosen file from then
-//       on. Answer: {result, messages}.
-//   {kind: 'prepare', file, size, number, effect, levels, key, save}: the
-//       dialog's ▶ and 保存..., for file, size bytes long when it was chosen
-//       (or the file the browser decoded of it). effect null plays the file
-//       as it is (BYPASS). Otherwise the file is rendered, unless the last
-//       render has the same key (same file, effect and levels). Answer:
-//       {result, messages}, and then for ▶ {wave: {channels, rate, frames}}
-//       to play, or for 保存... {blob}. A file the engine cannot read as it
-//       is gives {result, messages, unreadable: true}: the player may still
-//       decode it.
+//       into a 16-bit WAV file. Answer: {result, messages}, and with the
+//       last piece {blob}, the file.
+//   {kind: 'prepare', file, size, effect, levels, key, save}: the dialog's
+//       ▶ and 保存..., for file, size bytes long when it was chosen (or the
+//       file the browser's decoding of it became). effect null plays the file
+//       as it is (BYPASS). Otherwise ▶ renders the file, unless the last
+//       render has the same key (same file, effect and levels), and 保存...
+//       always does: the file may have changed on the disk since, which a
+//       chosen File does not tell (it keeps the size and time it had when it
+//       was chosen). Answer: {result, messages}, and then for ▶ {wave:
+//       {channels, rate, frames}} to play, or for 保存... {blob}. A file the
+//       engine cannot read as it is gives {result, messages, unreadable:
+//       true}: the player may still decode it. ▶ ends what the last ▶
+//       opened; 保存... does too, so the dialog asks for it only where
+//       nothing plays.
 //   {kind: 'samples', from, frames}: frames of what the last ▶ opened, from
 //       frame from on, as one Float32Array per channel. Answer: {channels}.
 //   {kind: 'readLine', line}: a preset's line read as the catalogue reads it.
@@ -102,70 +108,60 @@ function readWave(module, ticket, store, name) {
 }
 
 // What the dialog keeps between requests: the last render, under the key of
-// its file, effect and levels; what ▶ plays; and the file the browser
-// decoded, under the number of the file chosen.
+// its file, effect and levels; what ▶ plays; and the WAV file a browser's
+// decoding is becoming.
 let lastRender = null;
 let playing = null;
-let decoded = null;
+let decoding = null;
 
-function inspect(module, { ticket, file, size, number }) {
-    if (decoded !== null && decoded.number !== number) {
-        decoded = null;
-    }
+function inspect(module, { ticket, file, size }) {
     const answer = readWave(module, ticket, new BlobStore(file, size), file.name);
     return { result: answer.result, messages: answer.messages, note: answer.wave?.note ?? '' };
 }
 
-// A piece of the browser's decoding into the file that stands for the
-// chosen one: the engine writes its header and narrows its samples.
-function takeDecoded(module, request) {
-    const { ticket, name, number, channels, rate, frames, from, samples } = request;
+// A piece of the browser's decoding into a WAV file: the engine writes its
+// header and narrows its samples. The last piece gives the file, as a Blob,
+// which the browser keeps on disk where it is large.
+async function takeDecoded(module, request) {
+    const { ticket, name, channels, rate, frames, from, samples } = request;
     if (from === 0) {
-        lastRender = playing = null;
-        const sink = new PieceSink();
-        const answer = runEngine(module, ticket, { name }, sink, (pointer) =>
+        decoding = new PieceSink();
+        const answer = runEngine(module, ticket, { name }, decoding, (pointer) =>
             module._KilnmoorDecodedHeader(pointer, channels, rate, frames),
         );
-        decoded = answer.result === 0 ? { number, sink, store: null } : null;
         if (answer.result !== 0) {
+            decoding = null;
             return answer;
         }
     }
-    // A piece of a decoding that has gone (a newer file, a failed start):
-    // an unexpected failure, as the engine has it.
-    if (decoded === null || decoded.number !== number) {
+    // A piece of a decoding whose start failed: an unexpected failure, as
+    // the engine has it.
+    if (decoding === null) {
         return { result: 1, messages: [] };
     }
-    const source = new BytesSource(samples.buffer);
-    runEngine(module, ticket, source, decoded.sink, () => module._KilnmoorNarrowDecoded());
-    if (from + samples.length / channels >= frames) {
-        decoded.sink.commit();
-        decoded.store = decoded.sink.store;
-        decoded.sink = null;
+    runEngine(module, ticket, new BytesSource(samples.buffer), decoding, () => module._KilnmoorNarrowDecoded());
+    if (from + samples.length / channels < frames) {
+        return { result: 0, messages: [] };
     }
-    return { result: 0, messages: [] };
-}
-
-// The file the dialog's file number stands for: the browser's decoding of
-// it, or the file itself.
-function chosenStore(file, size, number) {
-    return decoded !== null && decoded.number === number && decoded.store !== null
-        ? decoded.store
-        : new BlobStore(file, size);
+    decoding.commit();
+    const blob = await decoding.store.toBlob();
+    decoding = null;
+    return { result: 0, messages: [], blob };
 }
 
 async function prepare(module, request) {
-    const { ticket, file, size, number, effect, levels, key, save } = request;
+    const { ticket, file, size, effect, levels, key, save } = request;
+    playing = null;
     let store;
     if (effect === null) {
-        store = chosenStore(file, size, number);
+        store = new BlobStore(file, size);
     } else {
-        if (lastRender === null || lastRender.key !== key) {
+        if (save || lastRender === null || lastRender.key !== key) {
             // Only one render is kept: the last one goes before a new one
             // takes its place in memory.
-            lastRender = playing = null;
+            lastRender = null;
             const sink = new PieceSink();
-            const source = new StoreSource(chosenStore(file, size, number), file.name);
+            const source = new StoreSource(new BlobStore(file, size), file.name);
             const answer = render(module, ticket, source, sink, effect, levels);
             if (answer.result !== 0) {
                 return answer;
@@ -178,7 +174,6 @@ async function prepare(module, request) {
         const blob = await store.toBlob();
         // The pieces are in the Blob now; so is the render kept.
         lastRender.store = new BlobStore(blob);
-        playing = null;
         return { result: 0, messages: [], blob };
     }
     const answer = readWave(module, ticket, store, file.name);
@@ -256,8 +251,15 @@ function presetLine(module, request) {
 
 function renderForScript(module, request) {
     const { ticket } = request;
-    const source =
-        request.source instanceof Blob ? readWhole(request.source) : new BytesSource(request.source);
+    if (request.source instanceof Blob) {
+        const blob = request.source;
+        const source = new StoreSource(new BlobStore(blob), blob instanceof File ? blob.name : 'memory');
+        const sink = new HandingSink((piece) => reply({ ticket, piece }, [piece]));
+        const answer = render(module, ticket, source, sink, request.effect, request.levels);
+        reply({ ticket, ...answer, length: sink.length });
+        return;
+    }
+    const source = new BytesSource(request.source);
     const sink = new InPlaceSink(source);
     const answer = render(module, ticket, source, sink, request.effect, request.levels);
     if (answer.result === 0) {
@@ -285,7 +287,7 @@ self.onmessage = async ({ data: request }) => {
         } else if (request.kind === 'inspect') {
             reply({ ticket, ...inspect(module, request) });
         } else if (request.kind === 'decoded') {
-            reply({ ticket, ...takeDecoded(module, request) });
+            reply({ ticket, ...(await takeDecoded(module, request)) });
         } else if (request.kind === 'prepare') {
             const answer = await prepare(module, request);
             reply({ ticket, ...answer });
