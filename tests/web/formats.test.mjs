@@ -9,8 +9,8 @@ import { spawnSync } from 'node:child_process';
 import { readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, beforeEach, describe, it } from 'node:test';
-import { IDLE, PLAYING, Dialog } from './dialog.mjs';
-import { BROWSERS, Cli, chunk, launch, riff, sha256, temporaryFolder } from './harness.mjs';
+import { IDLE, PLAYING, PLAYING_NEW_FILE, Dialog } from './dialog.mjs';
+import { BROWSERS, Cli, chunk, launch, riff, sha256, silence, sleep, temporaryFolder } from './harness.mjs';
 
 const folder = temporaryFolder('kilnmoor-web-formats-');
 const FFMPEG = ['-nostdin', '-loglevel', 'error', '-y'];
@@ -75,6 +75,7 @@ before(() => {
     make('ffmpeg', ...FFMPEG, '-i', 'tones16.wav', '-ar', '96000', 'tones96.flac');
     make('ffmpeg', ...FFMPEG, '-i', 'tones16.wav', '-ar', '96000', '-c:a', 'pcm_s16le', 'tones96.wav');
     make('ffmpeg', ...FFMPEG, '-i', 'tones16.wav', '-ar', '22050', '-ac', '1', 'voice.mp3');
+    writeFileSync(path.join(folder, 'long.wav'), silence(30));
 });
 
 after(() => rmSync(folder, { recursive: true, force: true }));
@@ -199,6 +200,24 @@ for (const name of BROWSERS) {
                 await dialog.waitForState(IDLE);
             }
             assert.equal(await dialog.message(), null);
+        });
+
+        it('decodes a file dropped during a preview, which plays on, and saves it', async () => {
+            await dialog.choose(path.join(folder, 'long.wav'));
+            await dialog.click('play');
+            await dialog.waitForState(PLAYING);
+            await dialog.drop([['tones.flac', read('tones.flac')]]);
+            const { text } = await dialog.waitForMessage();
+            assert.equal(text, texts.decodedByBrowser);
+            await dialog.closeMessage();
+            await dialog.waitForState(PLAYING_NEW_FILE);
+            await dialog.click('save');
+            const saved = await session.downloaded('tones-overdrive.wav');
+            assert.ok(saved.equals(cli.render(read('tones16.wav'), 'overdrive', [0, 100, 100])));
+            // The preview goes on past all it had taken in before.
+            await sleep(5000);
+            assert.deepEqual(await dialog.state(), PLAYING_NEW_FILE);
+            await dialog.click('stop');
         });
     });
 }
