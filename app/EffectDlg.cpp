@@ -11,6 +11,7 @@
 #include "app/SliderCtrl.h"
 #include "app/ToggleButton.h"
 #include "catalogue/DialogTexts.h"
+#include "engine/FileRender.h"
 #include "engine/Render.h"
 #include "engine/SameFile.h"
 #include "engine/Texts.h"
@@ -407,6 +408,18 @@ void CEffectDlg::OnFileChosen()
     ApplyState(m_player.IsOpen() ? EDlgState::PlayingNewFile : EDlgState::Idle);
 }
 
+void CEffectDlg::TellOutputFormat()
+{
+    if (m_strPath.isEmpty() || m_strPath == m_strToldPath)
+        return;
+    m_strToldPath = m_strPath;
+    const std::string strPath = ToEnginePath(m_strPath);
+    const std::optional<CSourceFormat> format = ReadSourceFormat(strPath);
+    if (format && format->IsConverted())
+        AppMessageBox(this, QString::fromUtf8(TEXT_FORMAT_CONVERTED),
+                      QFile::decodeName(ConversionDetail(strPath, *format).c_str()));
+}
+
 void CEffectDlg::OnButtonFile()
 {
     const QString strPath = ChooseSourceFile();
@@ -416,6 +429,7 @@ void CEffectDlg::OnButtonFile()
     UpdateData(false);
     OnFileChosen();
     m_buttonPlay->setFocus();
+    TellOutputFormat();
 }
 
 void CEffectDlg::OnDropFiles(const QStringList& astrPaths)
@@ -427,6 +441,9 @@ void CEffectDlg::OnDropFiles(const QStringList& astrPaths)
     UpdateData(false);
     OnFileChosen();
     m_buttonPlay->setFocus();
+    // After the drop has ended, or once the window is up for a file named
+    // on the command line.
+    QTimer::singleShot(0, this, &CEffectDlg::TellOutputFormat);
 }
 
 void CEffectDlg::dragEnterEvent(QDragEnterEvent* pEvent)
@@ -532,6 +549,7 @@ std::optional<int32_t> CEffectDlg::Render(const QString& strDest)
     CEffect* pEffect = SelectedEffect();
     if (pEffect == nullptr)
         return std::nullopt;
+    TellOutputFormat();
     SetLevels(*pEffect, m_sliderParam1->GetLevel(), m_sliderParam2->GetLevel(), m_sliderParam3->GetLevel());
 
     // Only "終了" works while the render runs: it cancels the render and

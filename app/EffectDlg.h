@@ -148,6 +148,11 @@ private:
     void ShowTempFileMessage();
     // Idle, or PlayingNewFile while a preview plays.
     void OnFileChosen();
+    // Says once for the file chosen what format a render writes, where that
+    // is not the file's own (samples taken to 16 bits, the extensible format
+    // left). A file chosen by the button or a drop hears it at once, a path
+    // typed in at its first render.
+    void TellOutputFormat();
     void OnRenderTimer();
     // Ends a render still running, writing nothing, before the dialog goes.
     void CancelRender();
@@ -176,6 +181,8 @@ private:
     EDlgState m_state = EDlgState::Start;
     // Why no preview file could be made, shown once the window is.
     bool m_bTempFileMessagePending = false;
+    // The path TellOutputFormat last looked at.
+    QString m_strToldPath;
     // The render running now, if any; it lives in Render().
     CRenderTask* m_pRender = nullptr;
     QElapsedTimer m_renderClock;

@@ -27,14 +27,17 @@
 #    multiple of the file's size. Expect no stall over 200 ms and at most
 #    twice the file's size. Before choosing the file the benchmark clicks the
 #    page once, as a user's click on 「ファイル...」 does, which starts the
-#    sound output. MINUTES 0 skips this part.
+#    sound output. Then an MP3 file of the same sound (ffmpeg's, at its
+#    default bit rate) chosen, from the choice to the note that the browser
+#    has decoded it: the time, the longest stall and the peak memory, also as
+#    a multiple of the 16-bit WAV file. MINUTES 0 skips this part.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/common.sh"
 rounds=${1:-3}
 long_minutes=${2:-60}
 
-ensure_packages "${BUILD_PACKAGES[@]}" "${WEB_PACKAGES[@]}"
+ensure_packages "${BUILD_PACKAGES[@]}" "${WEB_PACKAGES[@]}" ffmpeg
 ensure_web_test_modules
 build_kilnmoor kilnmoor-cli bench_make_signal
 "$root/scripts/build-web.sh" >/dev/null
@@ -51,11 +54,16 @@ fi
 
 short=$([ "$rounds" -gt 0 ] && bench_signal 10 || true)
 long=$([ "$long_minutes" -gt 0 ] && bench_signal "$long_minutes" || true)
-node --input-type=module - "$root" "$KILNMOOR_BUILD/kilnmoor-cli" "$short" "$long" "$data/out.wav" "$rounds" <<'JS'
+mp3=
+if [ -n "$long" ]; then
+    mp3="${long%.wav}.mp3"
+    [ -f "$mp3" ] || ffmpeg -nostdin -loglevel error -i "$long" "$mp3"
+fi
+node --input-type=module - "$root" "$KILNMOOR_BUILD/kilnmoor-cli" "$short" "$long" "$data/out.wav" "$rounds" "$mp3" <<'JS'
 import { spawnSync } from 'node:child_process';
 import { statSync } from 'node:fs';
 
-const [root, cli, short, long, out, roundsText] = process.argv.slice(2);
+const [root, cli, short, long, out, roundsText, mp3] = process.argv.slice(2);
 const rounds = Number(roundsText);
 const { launch, sleep } = await import(`${root}/tests/web/harness.mjs`);
 
@@ -255,6 +263,26 @@ async function dialogFigures(browser) {
     return { size, ...figures };
 }
 
+// The MP3 chosen, until the note that the browser has decoded it.
+async function decodeFigures(browser) {
+    const session = await launch(browser);
+    try {
+        await session.open();
+        await watchMainThread(session.page);
+        await session.page.click('#path');
+        const baseline = await baselineMemory(session);
+        const peak = memoryWatch(session);
+        await takeStall(session.page);
+        const start = performance.now();
+        await (await session.page.$('#file')).uploadFile(mp3);
+        await session.page.waitForFunction(() => document.getElementById('message').open, { timeout: 600000 });
+        const seconds = (performance.now() - start) / 1000;
+        return { seconds, stall: await takeStall(session.page), memory: (await peak()) - baseline };
+    } finally {
+        await session.close();
+    }
+}
+
 if (rounds > 0) {
     await renderTimes();
     console.log();
@@ -269,6 +297,10 @@ for (const browser of long ? ['chromium', 'firefox'] : []) {
     console.log(`  ▶ again  ${again.toSound.toFixed(2)} s to sound, ${stallText(again.stall)}`);
     console.log(
         `  保存...   ${save.toFile.toFixed(2)} s to the file, ${stallText(save.stall)}, peak memory +${mib(save.memory)} MiB (${(save.memory / size).toFixed(2)}× the file)`,
+    );
+    const decoded = await decodeFigures(browser);
+    console.log(
+        `  MP3      ${decoded.seconds.toFixed(2)} s to decoded, ${stallText(decoded.stall)}, peak memory +${mib(decoded.memory)} MiB (${(decoded.memory / size).toFixed(2)}× the WAV file)`,
     );
 }
 JS

@@ -25,3 +25,7 @@ inline constexpr char TEXT_NAME_STOP[] = "停止";
 inline constexpr char TEXT_NAME_PATH[] = "ファイル";
 inline constexpr std::array<std::string_view, 3> TEXT_SLIDER_PLACES = {"左のスライダー", "中央のスライダー",
                                                                         "右のスライダー"};
+// A chosen file whose samples a render narrows to 16 bits or takes out of the
+// extensible format; the detail under it says what the file holds and what
+// is written.
+inline constexpr char TEXT_FORMAT_CONVERTED[] = "このファイルは、フォーマットタグ1のPCM波形にして効果をかけ、保存します。";

@@ -47,10 +47,14 @@ inline constexpr CCliText CLI_TEXT_HELP_EXIT_STATUS{
 
 // What the commands do, in --help; a line feed starts a further line.
 inline constexpr CCliText CLI_TEXT_HELP_RENDER{
-    "入力(非圧縮PCM、8ビットまたは16ビット)に効果をかけ、出力に保存します。\n"
-    "失敗したときは出力先のファイルに触れません。",
-    "runs the source (uncompressed PCM, 8 or 16 bits) through the effects and\n"
-    "saves the result. A failed render leaves the destination as it was."};
+    "入力(非圧縮の WAV: 8、16、24、32ビットの PCM か 32、64ビットの浮動小数点)に\n"
+    "効果をかけ、出力に保存します。16ビットより細かい入力は16ビットにして処理し、\n"
+    "16ビットの PCM で保存します。失敗したときは出力先のファイルに触れません。",
+    "runs the source (an uncompressed WAV file: PCM of 8, 16, 24 or\n"
+    "32 bits, or float of 32 or 64 bits) through the effects and saves\n"
+    "the result. Samples wider than 16 bits are taken to 16 bits as\n"
+    "ffmpeg's pcm_s16le does, and the result is 16-bit PCM. A failed\n"
+    "render leaves the destination as it was."};
 inline constexpr CCliText CLI_TEXT_HELP_LIST{"効果の一覧(番号、ID、表示名、スライダー)を表示します。",
                                              "lists the effects: position, id, name, sliders."};
 inline constexpr CCliText CLI_TEXT_HELP_PRESETS{
@@ -104,7 +108,8 @@ inline constexpr CCliText CLI_TEXT_HELP_OUT_DIR{"各ファイルを同じ名前�
                                                 "own name, in parallel"};
 inline constexpr CCliText CLI_TEXT_HELP_JOBS{"一括処理で同時に処理する数 1〜%5(既定はコア数)",
                                              "renders at once in a batch, 1-%5 (default: one per core)"};
-inline constexpr CCliText CLI_TEXT_HELP_QUIET{"端末に進行状況を表示しません。", "no progress bar"};
+inline constexpr CCliText CLI_TEXT_HELP_QUIET{"端末に進行状況を表示せず、16ビットにした入力の注意も表示しません。",
+                                              "no progress bar, and no note on a source taken to 16 bits"};
 inline constexpr CCliText CLI_TEXT_HELP_VERBOSE{"効果、スライダー、入力の形式と長さ、かかった時間を表示します。",
                                                 "tells the effects, sliders, source format, duration and time taken"};
 inline constexpr CCliText CLI_TEXT_HELP_VERSION{"バージョンを表示します。", "prints the version"};
@@ -211,26 +216,43 @@ inline constexpr CCliText CLI_TEXT_BLOCK_ALIGN{"ブロック境界 (block align)
 inline constexpr CCliText CLI_TEXT_BYTE_RATE{"バイトレート (byte rate)", "byte rate"};
 
 // A source in a format the engine does not read: what it is (%1), and the
-// command that converts it (%2).
+// command that converts it (%2); or, where ffmpeg does not convert it
+// either, the advice to export it again.
 inline constexpr CCliText CLI_TEXT_FORMAT_HINT{"%1です。変換するには: %2", "this is %1: %2"};
+inline constexpr CCliText CLI_TEXT_FORMAT_NO_COMMAND{
+    "%1です。作ったプログラムで、PCM の WAV ファイルとして書き出し直してください。",
+    "this is %1: export it again as a PCM WAV file from the program that made it"};
 inline constexpr CCliText CLI_TEXT_FLAC{"FLAC ファイル", "a FLAC file"};
 inline constexpr CCliText CLI_TEXT_MP3{"MP3 ファイル", "an MP3 file"};
+inline constexpr CCliText CLI_TEXT_AAC{"AAC ファイル", "an AAC file"};
 inline constexpr CCliText CLI_TEXT_OGG{"Ogg ファイル", "an Ogg file"};
 inline constexpr CCliText CLI_TEXT_AIFF{"AIFF ファイル", "an AIFF file"};
+inline constexpr CCliText CLI_TEXT_MP4{"MP4 (M4A) ファイル", "an MP4 (M4A) file"};
 inline constexpr CCliText CLI_TEXT_RF64{"RF64 ファイル", "an RF64 file"};
 inline constexpr CCliText CLI_TEXT_RIFX{"ビッグエンディアンの RIFX ファイル", "a big-endian RIFX file"};
-inline constexpr CCliText CLI_TEXT_FLOAT_WAV{"浮動小数点の WAV ファイル", "a WAV file of float samples"};
-inline constexpr CCliText CLI_TEXT_EXTENSIBLE_WAV{"拡張形式 (EXTENSIBLE) の WAV ファイル", "a WAV file in the extensible format"};
+inline constexpr CCliText CLI_TEXT_FLOAT_BITS_WAV{"%1ビット浮動小数点の WAV ファイル", "a WAV file of %1-bit float samples"};
+inline constexpr CCliText CLI_TEXT_EXTENSIBLE_WAV{"サブフォーマットのない拡張形式 (EXTENSIBLE) の WAV ファイル",
+                                                  "a WAV file in the extensible format without its sub-format"};
+inline constexpr CCliText CLI_TEXT_UNKNOWN_SUBFORMAT_WAV{"未知のサブフォーマットの拡張形式 (EXTENSIBLE) の WAV ファイル",
+                                                         "a WAV file in the extensible format of an unknown sub-format"};
 inline constexpr CCliText CLI_TEXT_BITS_WAV{"%1ビットの WAV ファイル", "a %1-bit WAV file"};
 inline constexpr CCliText CLI_TEXT_COMPRESSED_WAV{"圧縮された WAV ファイル (%1)", "a compressed WAV file (%1)"};
 inline constexpr CCliText CLI_TEXT_MU_LAW{"μ-law", "mu-law"};
+
+// A source whose samples the output does not keep as they are: %1 the file,
+// %2 what it holds ("24-bit integer"), %3 the output's bits.
+inline constexpr CCliText CLI_TEXT_CONVERSION_NOTE{
+    "kilnmoor-cli: 注意: %1: %2。出力は %3ビットの PCM (フォーマットタグ 1) です。\n",
+    "kilnmoor-cli: note: %1: %2; the output is %3-bit PCM (format tag 1).\n"};
 
 // What -v tells.
 inline constexpr CCliText CLI_TEXT_VERBOSE_EFFECT{"  効果 %1: %2 (%3)\n", "  effect %1: %2 (%3)\n"};
 inline constexpr CCliText CLI_TEXT_VERBOSE_LINE{"    行: %1\n", "    line: %1\n"};
 inline constexpr CCliText CLI_TEXT_VERBOSE_NOT_READ{" (使われません)", " (not read)"};
-inline constexpr CCliText CLI_TEXT_VERBOSE_SOURCE{"  入力: %1ビット %2チャンネル %3 Hz, %4 s\n",
-                                                  "  source: %1-bit %2 channels %3 Hz, %4 s\n"};
-inline constexpr CCliText CLI_TEXT_VERBOSE_SOURCE_MONO{"  入力: %1ビット %2チャンネル %3 Hz, %4 s\n",
-                                                       "  source: %1-bit %2 channel %3 Hz, %4 s\n"};
+// %1: the samples, "16-bit" or as the note names converted ones ("24-bit integer").
+inline constexpr CCliText CLI_TEXT_VERBOSE_SOURCE{"  入力: %1 %2チャンネル %3 Hz, %4 s\n",
+                                                  "  source: %1 %2 channels %3 Hz, %4 s\n"};
+inline constexpr CCliText CLI_TEXT_VERBOSE_SOURCE_MONO{"  入力: %1 %2チャンネル %3 Hz, %4 s\n",
+                                                       "  source: %1 %2 channel %3 Hz, %4 s\n"};
+inline constexpr CCliText CLI_TEXT_VERBOSE_BITS{"%1ビット", "%1-bit"};
 inline constexpr CCliText CLI_TEXT_VERBOSE_TIME{"  処理時間: %1 s\n", "  time: %1 s\n"};

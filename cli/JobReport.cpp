@@ -52,6 +52,8 @@ void CJobHook::Ended(int32_t nResult, const CWaveReader& reader, const CWaveWrit
 {
     m_nResult = nResult;
     m_format = reader.Format();
+    m_source = reader.Source();
+    m_bFoundFormat = reader.FoundFormat();
     m_nDataBytes = writer.DataBytes();
 }
 
@@ -61,10 +63,14 @@ std::string CJobHook::Lines(const std::string& strSource, const std::string& str
         return {};
     if (m_nResult == static_cast<int32_t>(ERROR_NOT_WAVE) || m_nResult == static_cast<int32_t>(ERROR_BAD_FORMAT_CHUNK)
         || m_nResult == static_cast<int32_t>(ERROR_UNSUPPORTED_FORMAT)) {
-        const std::string strHint = FormatHint(m_sniffing->Head(), strSource, locale);
+        const std::string strHint =
+            FormatHint(m_sniffing->Head(), m_bFoundFormat ? &m_source : nullptr, strSource, locale);
         return strHint.empty() ? strHint : strHint + "\n";
     }
-    return m_nResult == 0 ? HeaderWarning(m_format, strSourceName, locale) : std::string();
+    if (m_nResult != 0)
+        return {};
+    return (m_bQuiet ? std::string() : ConversionNote(m_source, strSourceName, locale))
+        + HeaderWarning(m_format, strSourceName, locale);
 }
 
 namespace {
@@ -104,13 +110,18 @@ std::string VerboseLines(const CRequest& request, const std::string& strSource, 
         }
         strLines += "    " + std::string(MIX_OPTION.strName) + " " + std::to_string(stage.nMix) + "\n";
     }
+    // The duration from the output, whose frames are the source's.
     const CFormatBlock& format = hook.Format();
     const uint32_t nBytesPerFrame = std::max<uint32_t>(1, format.Channels() * (format.BitsPerSample() / 8u));
     const double dDuration = format.SamplesPerSec() == 0 ? 0.0
         : static_cast<double>(hook.DataBytes() / nBytesPerFrame) / format.SamplesPerSec();
+    const CSourceFormat& source = hook.Source();
+    const std::string strSamples = source.IsConverted()
+        ? locale.Encode(DescribeSamples(source, locale.IsJapanese() ? ELanguage::Japanese : ELanguage::English))
+        : locale.Say(CLI_TEXT_VERBOSE_BITS, {std::to_string(format.BitsPerSample())});
     strLines += locale.Say(format.Channels() == 1 ? CLI_TEXT_VERBOSE_SOURCE_MONO : CLI_TEXT_VERBOSE_SOURCE,
-                           {std::to_string(format.BitsPerSample()), std::to_string(format.Channels()),
-                            std::to_string(format.SamplesPerSec()), Fixed(dDuration, 3)});
+                           {strSamples, std::to_string(format.Channels()), std::to_string(format.SamplesPerSec()),
+                            Fixed(dDuration, 3)});
     strLines += locale.Say(CLI_TEXT_VERBOSE_TIME, {Fixed(dSeconds, 3)});
     return strLines;
 }

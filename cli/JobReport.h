@@ -69,10 +69,14 @@ private:
 };
 
 // What the command line adds to a file render: it reads along with the
-// source to name a format it does not read, and keeps what -v and the
-// header warning tell.
+// source to name a format it does not read, and keeps what -v, the header
+// warning and the note on a converted source tell.
 class CJobHook final : public IFileRenderHook {
 public:
+    // bQuiet leaves out the note on a source whose format the output does
+    // not keep.
+    explicit CJobHook(bool bQuiet = false) : m_bQuiet(bQuiet) {}
+
     IByteSource& Source(IByteSource& source) override { return m_sniffing.emplace(source); }
     void Ended(int32_t nResult, const CWaveReader& reader, const CWaveWriter& writer) override;
 
@@ -80,13 +84,18 @@ public:
     // line gave it, strSourceName as the messages name it.
     std::string Lines(const std::string& strSource, const std::string& strSourceName, const CLocale& locale) const;
 
+    // The output's format block, and what the source's "fmt " chunk said.
     const CFormatBlock& Format() const { return m_format; }
+    const CSourceFormat& Source() const { return m_source; }
     uint64_t DataBytes() const { return m_nDataBytes; }
 
 private:
+    bool m_bQuiet;
     std::optional<CSniffingSource> m_sniffing;
     int32_t m_nResult = 0;
     CFormatBlock m_format;
+    CSourceFormat m_source;
+    bool m_bFoundFormat = false;
     uint64_t m_nDataBytes = 0;
 };
 

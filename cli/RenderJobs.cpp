@@ -237,7 +237,7 @@ bool CRenderRun::RenderJob(size_t nJob, bool bMayWait)
     int32_t nResult = static_cast<int32_t>(ERROR_OUT_OF_MEMORY);
     try {
         CJobObserver observer(m_locale, m_console, nJob);
-        CJobHook hook;
+        CJobHook hook(m_request.bQuiet);
         const auto start = std::chrono::steady_clock::now();
         if (const std::optional<size_t> nSource = m_sourceOutputs[nJob]) {
             nResult = static_cast<int32_t>(

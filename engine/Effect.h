@@ -25,7 +25,7 @@ struct CSampleBlock;
 // The stream an effect runs over.
 struct CStreamFormat {
     int32_t nSampleRate = 0;
-    int32_t nBits = 16;    // of the source's samples: 8 or 16
+    int32_t nBits = 16;    // of the samples it hears: 8 or 16, to which wider ones are narrowed
     int32_t nChannels = 1;
     int32_t nFrames = 0;   // 0 where the length is not known
 };

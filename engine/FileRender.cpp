@@ -11,6 +11,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 std::unique_ptr<CFileSource> OpenSourceFile(const std::string& strPath, const std::string& strName,
@@ -21,6 +22,22 @@ std::unique_ptr<CFileSource> OpenSourceFile(const std::string& strPath, const st
         return pFile;
     ReportError(observer, ERROR_OPEN_SOURCE, strName + ": " + std::strerror(pFile->LastError()));
     return nullptr;
+}
+
+std::optional<CSourceFormat> ReadSourceFormat(const std::string& strPath)
+{
+    struct stat status {};
+    if (stat(strPath.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    CFileSource file;
+    if (!file.Open(strPath))
+        return std::nullopt;
+    CWaveReader reader(file);
+    CFormatBlock format;
+    uint32_t nDataBytes = 0;
+    if (reader.ReadFormat(format, nDataBytes) != 0)
+        return std::nullopt;
+    return reader.Source();
 }
 
 int32_t RenderFile(CEffect& effect, const std::string& strSource, const std::string& strDest,

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 // What a host may add to a file render: the command line reads along with
@@ -49,6 +50,13 @@ struct CFileRenderOptions {
 // 1000) and returns nullptr then.
 std::unique_ptr<CFileSource> OpenSourceFile(const std::string& strPath, const std::string& strName,
                                             IRenderObserver& observer, const std::atomic<bool>* pStop = nullptr);
+
+// What a render would make of the regular file at strPath: its "fmt "
+// chunk as the reader finds it, where the reader reads the file; nullopt for
+// a file it refuses or cannot open, and for anything but a regular file (a
+// FIFO or a device, whose opening or reading may wait). For a host to tell,
+// when a file is chosen, what its output will be.
+std::optional<CSourceFormat> ReadSourceFormat(const std::string& strPath);
 
 // Renders strSource through effect into strDest; every failure is told to
 // observer, which also names the files. Returns 0, the error id of the

@@ -5,6 +5,7 @@
 
 #include "engine/ByteStream.h"
 
+#include <utility>
 #include <vector>
 
 class CMemorySource final : public IByteSource {
@@ -33,6 +34,8 @@ public:
 
     // The complete file once committed, else empty.
     const std::vector<uint8_t>& Bytes() const { return m_file; }
+    // The same, handed over; the sink is empty then.
+    std::vector<uint8_t> TakeBytes() { return std::move(m_file); }
 
 private:
     std::vector<uint8_t> m_written;

@@ -36,22 +36,24 @@ int32_t Render(CEffect& effect, CWaveReader& reader, CWaveWriter& writer, IRende
         return static_cast<int32_t>(ReportError(observer, nId, strDetail));
     };
     const auto tooLarge = [&](uint64_t nDataBytes) {
-        return fail(ERROR_DATA_TOO_LARGE,
-                    reader.Failure(std::to_string(nDataBytes) + " bytes of sample data; a WAV file holds less than 4 GiB"));
+        return fail(ERROR_DATA_TOO_LARGE, reader.Failure(DataTooLargeReason(nDataBytes)));
     };
     try {
         CFormatBlock format;
         uint32_t nDataBytes = 0;
         if (const uint32_t nId = reader.ReadFormat(format, nDataBytes))
             return fail(nId, reader.Failure());
-        // How the source stores its samples. A 16-bit source with an odd data
-        // size leaves its last byte out. An open-ended source runs until it
+        // How the samples reach the effect: 8 or 16 bits, as the source holds
+        // them or narrowed from wider ones (nSourceBytes each in the source).
+        // A source whose data size is not a whole number of samples leaves
+        // the part of the last one out. An open-ended source runs until it
         // ends, and its header is written without sizes.
         const uint16_t nBits = format.BitsPerSample();
         const uint32_t nBytesPerSample = nBits / 8u;
+        const uint32_t nSourceBytes = reader.SourceBytesPerSample();
         const ESampleFormat sampleFormat = nBits == 8 ? ESampleFormat::Unsigned8 : ESampleFormat::Signed16;
         const bool bOpenEnded = reader.IsOpenEnded();
-        const uint64_t nSamples = bOpenEnded ? UINT64_MAX : nDataBytes / nBytesPerSample;
+        const uint64_t nSamples = bOpenEnded ? UINT64_MAX : nDataBytes / nSourceBytes;
         const uint64_t nDataOut = bOpenEnded ? 0 : nSamples * nBytesPerSample;
         if (!bOpenEnded && RiffSize(nDataOut) > UINT32_MAX)
             return tooLarge(nDataOut);
@@ -63,7 +65,7 @@ int32_t Render(CEffect& effect, CWaveReader& reader, CWaveWriter& writer, IRende
         if (!(bOpenEnded ? writer.WriteOpenHeader(format) : writer.WriteHeader(format, static_cast<uint32_t>(nDataOut))))
             return fail(ERROR_CREATE_DEST, writer.Failure());
 
-        const int32_t nFrames = bOpenEnded ? 0 : static_cast<int32_t>(nDataBytes / nChannels / nBytesPerSample);
+        const int32_t nFrames = bOpenEnded ? 0 : static_cast<int32_t>(nDataBytes / nChannels / nSourceBytes);
         if (const uint32_t nId =
                 StartStream(effect, {static_cast<int32_t>(format.SamplesPerSec()), nBits, nChannels, nFrames}))
             return fail(nId);
@@ -80,10 +82,10 @@ int32_t Render(CEffect& effect, CWaveReader& reader, CWaveWriter& writer, IRende
                     if (bOpenEnded && !reader.SourceFailed())
                         break;
                     return fail(ERROR_OPEN_SOURCE,
-                                reader.Failure("the file ends after " + std::to_string(nDone * nBytesPerSample) + " of "
+                                reader.Failure("the file ends after " + std::to_string(nDone * nSourceBytes) + " of "
                                                + std::to_string(nDataBytes) + " bytes of sample data"));
                 }
-                if (!observer.OnProgress(nDone * nBytesPerSample, nTotal))
+                if (!observer.OnProgress(nDone * nSourceBytes, nTotal))
                     return cancel();
                 continue;
             }
@@ -100,11 +102,11 @@ int32_t Render(CEffect& effect, CWaveReader& reader, CWaveWriter& writer, IRende
             writer.MarkWritten(nRun * nBytesPerSample);
             nDone += nRun;
         }
-        const uint64_t nDoneBytes = nDone * nBytesPerSample;
+        const uint64_t nDoneBytes = nDone * nSourceBytes;
         if (!observer.OnProgress(nDoneBytes, bOpenEnded ? nDoneBytes : nDataBytes))
             return cancel();
-        if (writer.PatchesSizes() && RiffSize(nDoneBytes) > UINT32_MAX)
-            return tooLarge(nDoneBytes);
+        if (writer.PatchesSizes() && RiffSize(nDone * nBytesPerSample) > UINT32_MAX)
+            return tooLarge(nDone * nBytesPerSample);
 
         if (const uint32_t nId = effect.Finish())
             return fail(nId);
@@ -118,6 +120,11 @@ int32_t Render(CEffect& effect, CWaveReader& reader, CWaveWriter& writer, IRende
         fail(ERROR_CREATE_DEST);
         return RENDER_UNEXPECTED;
     }
+}
+
+std::string DataTooLargeReason(uint64_t nDataBytes)
+{
+    return std::to_string(nDataBytes) + " bytes of sample data; a WAV file holds less than 4 GiB";
 }
 
 uint32_t ReportError(IRenderObserver& observer, uint32_t nId, const std::string& strDetail)

@@ -25,6 +25,10 @@ constexpr int32_t RENDER_UNEXPECTED = 1;
 // failure, RENDER_UNEXPECTED or RENDER_CANCELLED.
 int32_t Render(CEffect& effect, CWaveReader& reader, CWaveWriter& writer, IRenderObserver& observer);
 
+// Why a destination of nDataBytes sample bytes cannot be written (error
+// 1007), for the detail after the file's name.
+std::string DataTooLargeReason(uint64_t nDataBytes);
+
 // Tells the observer what went wrong with error nId, with strDetail naming
 // the file and the reason where known, and returns nId.
 uint32_t ReportError(IRenderObserver& observer, uint32_t nId, const std::string& strDetail = {});

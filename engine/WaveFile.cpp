@@ -5,11 +5,20 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
-constexpr uint16_t WAVE_FORMAT_PCM = 1;
 constexpr size_t HEADER_SIZE = 44;
+constexpr size_t SAMPLE16_BYTES = 2;
+// The extensible format's extension: its size, valid bits, channel mask and
+// the sub-format's GUID; a "fmt " chunk that holds it has at least 40 bytes.
+// The valid bits are the container's top ones, and the container is read.
+constexpr uint16_t EXTENSION_SIZE = 22;
+constexpr size_t EXTENSIBLE_CHUNK_SIZE = CFormatBlock::SIZE + 2 + EXTENSION_SIZE;
+// The GUIDs made from a format tag: the tag in the first two bytes, then these.
+constexpr uint8_t TAGGED_GUID_TAIL[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                          0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 constexpr uint32_t RIFF_HEADER_SIZE = 36; // the RIFF size of a file with no samples
 
 uint16_t LoadU16(const uint8_t* p)
@@ -23,6 +32,12 @@ uint32_t LoadU32(const uint8_t* p)
         | static_cast<uint32_t>(p[3]) << 24;
 }
 
+void StoreU16(uint8_t* p, uint16_t n)
+{
+    p[0] = static_cast<uint8_t>(n);
+    p[1] = static_cast<uint8_t>(n >> 8);
+}
+
 void StoreU32(uint8_t* p, uint32_t n)
 {
     p[0] = static_cast<uint8_t>(n);
@@ -31,7 +46,34 @@ void StoreU32(uint8_t* p, uint32_t n)
     p[3] = static_cast<uint8_t>(n >> 24);
 }
 
+// What the reader says of samples it does not read.
+std::string UnreadableReason(const CSourceFormat& format)
+{
+    const std::string strBits = std::to_string(format.block.BitsPerSample()) + " bits per sample";
+    if (!format.bExtensible) {
+        if (format.block.FormatTag() == CSourceFormat::EXTENSIBLE)
+            return "the extensible format without the sub-format it takes";
+        return "format tag " + std::to_string(format.block.FormatTag()) + " with " + strBits;
+    }
+    if (!format.bTaggedSubFormat)
+        return "the extensible format with a sub-format of no format tag";
+    return "the extensible format with sub-format " + std::to_string(format.nSubFormat) + " and " + strBits;
+}
+
 } // namespace
+
+CFormatBlock CFormatBlock::Pcm(uint16_t nChannels, uint32_t nSamplesPerSec, uint16_t nBits)
+{
+    CFormatBlock format;
+    const auto nBlockAlign = static_cast<uint16_t>(nChannels * (nBits / 8u));
+    StoreU16(format.aBytes, CSourceFormat::PCM);
+    StoreU16(format.aBytes + 2, nChannels);
+    StoreU32(format.aBytes + 4, nSamplesPerSec);
+    StoreU32(format.aBytes + 8, static_cast<uint32_t>(uint64_t{nSamplesPerSec} * nBlockAlign));
+    StoreU16(format.aBytes + 12, nBlockAlign);
+    StoreU16(format.aBytes + 14, nBits);
+    return format;
+}
 
 uint16_t CFormatBlock::FormatTag() const
 {
@@ -63,6 +105,76 @@ uint16_t CFormatBlock::BitsPerSample() const
     return LoadU16(aBytes + 14);
 }
 
+uint16_t CSourceFormat::Tag() const
+{
+    if (!bExtensible)
+        return block.FormatTag();
+    return bTaggedSubFormat ? nSubFormat : 0;
+}
+
+std::optional<EWaveSamples> CSourceFormat::Samples() const
+{
+    if (block.FormatTag() == EXTENSIBLE && !bExtensible)
+        return std::nullopt;
+    // In the extensible format the bits per sample are the container's.
+    const uint16_t nTag = Tag();
+    const uint16_t nBits = block.BitsPerSample();
+    if (nTag == PCM) {
+        switch (nBits) {
+        case 8:
+            return EWaveSamples::Unsigned8;
+        case 16:
+            return EWaveSamples::Signed16;
+        case 24:
+            return EWaveSamples::Signed24;
+        case 32:
+            return EWaveSamples::Signed32;
+        default:
+            break;
+        }
+    } else if (nTag == IEEE_FLOAT) {
+        if (nBits == 32)
+            return EWaveSamples::Float32;
+        if (nBits == 64)
+            return EWaveSamples::Float64;
+    }
+    return std::nullopt;
+}
+
+bool CSourceFormat::IsConverted() const
+{
+    const uint16_t nBits = block.BitsPerSample();
+    return block.FormatTag() != PCM || (nBits != 8 && nBits != 16);
+}
+
+CFormatBlock CSourceFormat::OutputFormat() const
+{
+    const std::optional<EWaveSamples> samples = Samples();
+    if (samples && IsWide(*samples))
+        return CFormatBlock::Pcm(block.Channels(), block.SamplesPerSec(), 16);
+    CFormatBlock output = block;
+    StoreU16(output.aBytes, PCM);
+    return output;
+}
+
+std::string DescribeSamples(const CSourceFormat& format, ELanguage language)
+{
+    const std::optional<EWaveSamples> samples = format.Samples();
+    if (!samples)
+        return {};
+    const bool bFloat = *samples == EWaveSamples::Float32 || *samples == EWaveSamples::Float64;
+    const std::string strBits = std::to_string(format.block.BitsPerSample());
+    if (language == ELanguage::Japanese)
+        return strBits + (bFloat ? "ビット浮動小数点" : "ビット整数") + (format.bExtensible ? "（拡張形式）" : "");
+    return strBits + (bFloat ? "-bit float" : "-bit integer") + (format.bExtensible ? " in the extensible format" : "");
+}
+
+std::string ConversionDetail(const std::string& strName, const CSourceFormat& format)
+{
+    return strName + ": " + DescribeSamples(format) + ", written as "
+        + std::to_string(format.OutputFormat().BitsPerSample()) + "-bit PCM (format tag 1)";
+}
+
 CWaveReader::CWaveReader(IByteSource& source)
     : m_source(source), m_pBuffer(std::make_unique<uint8_t[]>(BUFFER_SIZE))
 {
@@ -71,14 +183,40 @@ CWaveReader::CWaveReader(IByteSource& source)
 
 bool CWaveReader::Refill()
 {
-    const size_t nKept = static_cast<size_t>(m_pEnd - m_pNext);
-    uint8_t* pBuffer = m_pBuffer.get();
-    std::memmove(pBuffer, m_pNext, nKept);
+    if (m_narrowed)
+        return RefillNarrowed();
+    return Fill(m_pBuffer.get(), m_pNext, m_pEnd);
+}
+
+bool CWaveReader::Fill(uint8_t* pBuffer, const uint8_t*& pNext, const uint8_t*& pEnd)
+{
+    const size_t nKept = static_cast<size_t>(pEnd - pNext);
+    std::memmove(pBuffer, pNext, nKept);
     const size_t nRead = m_source.Read(pBuffer + nKept, BUFFER_SIZE - nKept);
     m_nTaken += nRead;
-    m_pNext = pBuffer;
-    m_pEnd = pBuffer + nKept + nRead;
+    pNext = pBuffer;
+    pEnd = pBuffer + nKept + nRead;
     return nRead > 0;
+}
+
+bool CWaveReader::RefillNarrowed()
+{
+    uint8_t* pOut = m_pBuffer.get();
+    const size_t nKept = static_cast<size_t>(m_pEnd - m_pNext);
+    std::memmove(pOut, m_pNext, nKept);
+    m_pNext = pOut;
+    m_pEnd = pOut + nKept;
+    // Only whole samples are narrowed; the rest of one waits for its bytes.
+    while (static_cast<size_t>(m_pRawEnd - m_pRawNext) < m_nSourceBytes) {
+        if (!Fill(m_pRaw.get(), m_pRawNext, m_pRawEnd))
+            return false;
+    }
+    const size_t nSamples = std::min(static_cast<size_t>(m_pRawEnd - m_pRawNext) / m_nSourceBytes,
+                                     (BUFFER_SIZE - nKept) / SAMPLE16_BYTES);
+    NarrowTo16(*m_narrowed, m_pRawNext, nSamples, pOut + nKept);
+    m_pRawNext += nSamples * m_nSourceBytes;
+    m_pEnd += nSamples * SAMPLE16_BYTES;
+    return nSamples > 0;
 }
 
 bool CWaveReader::Read(void* pData, size_t nSize)
@@ -117,6 +255,27 @@ void CWaveReader::Skip(uint64_t nSize)
     }
 }
 
+bool CWaveReader::ReadFormatChunk(uint32_t nSize)
+{
+    CSourceFormat& format = m_sourceFormat;
+    format = {};
+    if (!Read(format.block.aBytes, CFormatBlock::SIZE))
+        return false;
+    uint64_t nLeft = nSize - CFormatBlock::SIZE;
+    if (format.block.FormatTag() == CSourceFormat::EXTENSIBLE && nSize >= EXTENSIBLE_CHUNK_SIZE) {
+        uint8_t aExtension[2 + EXTENSION_SIZE];
+        if (!Read(aExtension, sizeof aExtension))
+            return false;
+        nLeft -= sizeof aExtension;
+        const uint8_t* pGuid = aExtension + 8;
+        format.bExtensible = LoadU16(aExtension) >= EXTENSION_SIZE;
+        format.bTaggedSubFormat = std::memcmp(pGuid + 2, TAGGED_GUID_TAIL, sizeof TAGGED_GUID_TAIL) == 0;
+        format.nSubFormat = LoadU16(pGuid);
+    }
+    Skip(nLeft + (nSize & 1));
+    return true;
+}
+
 bool CWaveReader::FindChunk(const char* pszId, uint32_t& nSize)
 {
     uint8_t aHeader[8];
@@ -150,14 +309,14 @@ uint32_t CWaveReader::ReadFormat(CFormatBlock& format, uint32_t& nDataBytes)
         return fail(ERROR_BAD_FORMAT_CHUNK, "no \"fmt \" chunk");
     if (nFormatSize < CFormatBlock::SIZE)
         return fail(ERROR_BAD_FORMAT_CHUNK, "a \"fmt \" chunk of only " + std::to_string(nFormatSize) + " bytes");
-    if (!Read(format.aBytes, CFormatBlock::SIZE))
+    if (!ReadFormatChunk(nFormatSize))
         return fail(ERROR_BAD_FORMAT_CHUNK, "the file ends inside its \"fmt \" chunk");
-    m_format = format;
-    Skip(uint64_t{nFormatSize} - CFormatBlock::SIZE + (nFormatSize & 1));
-    const uint16_t nBits = format.BitsPerSample();
-    if (format.FormatTag() != WAVE_FORMAT_PCM || (nBits != 8 && nBits != 16))
-        return fail(ERROR_UNSUPPORTED_FORMAT, "format tag " + std::to_string(format.FormatTag()) + " with "
-                                                  + std::to_string(nBits) + " bits per sample");
+    m_bFoundFormat = true;
+    const std::optional<EWaveSamples> samples = m_sourceFormat.Samples();
+    if (!samples)
+        return fail(ERROR_UNSUPPORTED_FORMAT, UnreadableReason(m_sourceFormat));
+    format = m_format = m_sourceFormat.OutputFormat();
+    m_nSourceBytes = BytesPerSample(*samples);
 
     // Without sample data there is nothing to make a destination of.
     if (!FindChunk("data", nDataBytes))
@@ -169,6 +328,16 @@ uint32_t CWaveReader::ReadFormat(CFormatBlock& format, uint32_t& nDataBytes)
     const uint64_t nAt = m_nTaken - static_cast<uint64_t>(m_pEnd - m_pNext);
     if (!m_bOpenEnded && bPlaceholder && length && nAt + nDataBytes > *length)
         nDataBytes = static_cast<uint32_t>(*length > nAt ? *length - nAt : 0);
+    m_nDataOffset = nAt;
+    if (IsWide(*samples)) {
+        // The bytes read so far go on in a buffer of their own, and the
+        // sample loop's buffer fills with them narrowed.
+        m_narrowed = samples;
+        m_pRawNext = m_pNext;
+        m_pRawEnd = m_pEnd;
+        m_pRaw = std::exchange(m_pBuffer, std::make_unique<uint8_t[]>(BUFFER_SIZE));
+        m_pNext = m_pEnd = m_pBuffer.get();
+    }
     m_strReason.clear();
     return 0;
 }

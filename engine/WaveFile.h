@@ -1,17 +1,28 @@
 #pragma once
 
 // RIFF/WAVE in and out of a render. The reader finds the source's format
-// block and its sample data; the writer puts out a 44-byte header with that
+// block and its sample data; the writer puts out a 44-byte header with a
 // format block and then the samples. Both keep a buffer that the sample loop
 // reads and writes in directly, and go to their byte stream only for a whole
 // buffer at a time.
+//
+// The reader takes PCM (format tag 1) of 8, 16, 24 and 32 bits, float
+// samples (format tag 3) of 32 and 64 bits, and either in the extensible
+// format (WAVE_FORMAT_EXTENSIBLE with the PCM or the IEEE float sub-format).
+// The effects hear 8- and 16-bit samples as the file holds them; the reader
+// narrows wider ones to 16 bits as it goes, a buffer at a time, by the rule of
+// WaveSamples.h. What it hands on is always a plain file's samples, with the
+// format block a destination gets (OutputFormat).
 
 #include "engine/ByteStream.h"
+#include "engine/Texts.h"
+#include "engine/WaveSamples.h"
 
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -19,6 +30,11 @@
 struct CFormatBlock {
     static constexpr size_t SIZE = 16;
     uint8_t aBytes[SIZE] = {};
+
+    // The block of PCM (format tag 1) of this many channels, frames a second
+    // and bits a sample, with the byte rate and block align they make; a
+    // size too large for its field wraps as the field does.
+    static CFormatBlock Pcm(uint16_t nChannels, uint32_t nSamplesPerSec, uint16_t nBits);
 
     uint16_t FormatTag() const;
     uint16_t Channels() const;
@@ -28,6 +44,46 @@ struct CFormatBlock {
     uint16_t BitsPerSample() const;
 };
 
+// What the source's "fmt " chunk says of its samples: the format block as
+// the file has it and, in the extensible format, its extension.
+struct CSourceFormat {
+    static constexpr uint16_t PCM = 1;
+    static constexpr uint16_t IEEE_FLOAT = 3;
+    static constexpr uint16_t EXTENSIBLE = 0xFFFE;
+
+    CFormatBlock block;
+    // Format tag EXTENSIBLE with the 22 bytes of its extension.
+    bool bExtensible = false;
+    // The extension's sub-format is one of the GUIDs made from a format tag,
+    // as PCM's and IEEE float's are; nSubFormat is that tag.
+    bool bTaggedSubFormat = false;
+    uint16_t nSubFormat = 0;
+
+    // The format tag the samples are of, also inside the extensible format;
+    // 0 for an extensible sub-format that is no format tag.
+    uint16_t Tag() const;
+    // How the samples are stored, where the reader reads them.
+    std::optional<EWaveSamples> Samples() const;
+    // Whether a render's output has another format block than the source's
+    // first 16 bytes: samples narrowed to 16 bits, or the extensible format
+    // left for format tag 1.
+    bool IsConverted() const;
+    // The format block a render of these samples writes: the source's own
+    // for plain 8- and 16-bit PCM, with format tag 1 for the same in the
+    // extensible format, and for wider samples 16-bit PCM at the source's
+    // rate and channels. Only for samples the reader reads.
+    CFormatBlock OutputFormat() const;
+};
+
+// The source's samples named for a note: "24-bit integer", "32-bit float",
+// "16-bit integer in the extensible format"; empty for samples the reader
+// does not read.
+std::string DescribeSamples(const CSourceFormat& format, ELanguage language = ELanguage::English);
+
+// The line a host shows, once, for a source whose output is not its own
+// format: "take.wav: 24-bit integer, written as 16-bit PCM (format tag 1)".
+std::string ConversionDetail(const std::string& strName, const CSourceFormat& format);
+
 class CWaveReader {
 public:
     static constexpr size_t BUFFER_SIZE = 128 * 1024;
@@ -36,11 +92,13 @@ public:
 
     // Reads the source up to its first sample byte: the RIFF header, the
     // "fmt " chunk and the "data" chunk's header, skipping every other chunk.
+    // format is the format block of the samples the reader hands on
+    // (CSourceFormat::OutputFormat), nDataBytes the source's data size.
     // Returns 0 or the id of what is wrong with the source:
     //   1000  not even a chunk header to read
     //   1002  not a RIFF file of form "WAVE"
     //   1003  no "fmt " chunk, or one too short for a format block
-    //   1004  not 8- or 16-bit PCM
+    //   1004  samples of a kind the reader does not read
     //   1001  no "data" chunk: nothing for the destination
     // A stream whose data size is a placeholder is open-ended: see below.
     uint32_t ReadFormat(CFormatBlock& format, uint32_t& nDataBytes);
@@ -51,11 +109,22 @@ public:
     // or sox's STREAM_DATA_MARK). In a source whose length is known, a
     // placeholder that runs past the end gives the size of what is there.
     bool IsOpenEnded() const { return m_bOpenEnded; }
-    // The format block ReadFormat found.
+    // The format block of the samples handed on, as ReadFormat gave it.
     const CFormatBlock& Format() const { return m_format; }
+    // What the source's "fmt " chunk says, as far as ReadFormat found it:
+    // also for samples it refuses (1004), to name them.
+    const CSourceFormat& Source() const { return m_sourceFormat; }
+    // Whether ReadFormat found a "fmt " chunk to fill Source() from.
+    bool FoundFormat() const { return m_bFoundFormat; }
+    // The bytes one source sample takes, once ReadFormat has succeeded.
+    uint32_t SourceBytesPerSample() const { return m_nSourceBytes; }
+    // Where in the source its first sample byte is, once ReadFormat has
+    // succeeded: the bytes before it from the start.
+    uint64_t DataOffset() const { return m_nDataOffset; }
 
-    // The unread bytes of the buffer, where the sample loop reads them; it
-    // then says how many it has taken.
+    // The unread samples of the buffer as a plain file holds them (narrowed
+    // to 16 bits for a wide source), where the sample loop reads them; it
+    // then says how many bytes it has taken.
     std::span<const uint8_t> Readable() const { return {m_pNext, m_pEnd}; }
     void MarkRead(size_t nBytes) { m_pNext += nBytes; }
 
@@ -85,6 +154,15 @@ private:
     // Reads chunk headers, skipping each chunk with its pad byte, until one
     // called pszId; false when the source ends first.
     bool FindChunk(const char* pszId, uint32_t& nSize);
+    // Reads the "fmt " chunk of nSize bytes into m_sourceFormat and moves
+    // past it; false when the file ends inside its format block.
+    bool ReadFormatChunk(uint32_t nSize);
+    // The source's bytes that follow the unread ones into the buffer at
+    // pBuffer; false when the source gives none.
+    bool Fill(uint8_t* pBuffer, const uint8_t*& pNext, const uint8_t*& pEnd);
+    // Refill for a wide source: the raw bytes go through the raw buffer and
+    // come out narrowed in the buffer the sample loop reads.
+    bool RefillNarrowed();
 
     IByteSource& m_source;
     std::unique_ptr<uint8_t[]> m_pBuffer;
@@ -92,8 +170,17 @@ private:
     const uint8_t* m_pEnd = nullptr;
     std::string m_strReason;
     CFormatBlock m_format;
+    CSourceFormat m_sourceFormat;
+    bool m_bFoundFormat = false;
     bool m_bOpenEnded = false;
+    uint32_t m_nSourceBytes = 0;
+    uint64_t m_nDataOffset = 0;
     uint64_t m_nTaken = 0; // bytes read from the source or moved past
+    // A wide source's bytes as read, before they are narrowed into m_pBuffer.
+    std::unique_ptr<uint8_t[]> m_pRaw;
+    const uint8_t* m_pRawNext = nullptr;
+    const uint8_t* m_pRawEnd = nullptr;
+    std::optional<EWaveSamples> m_narrowed;
 };
 
 // The data size sox writes for a stream it cannot seek back in, with the

@@ -1,5 +1,6 @@
 #include "live/LiveSource.h"
 
+#include "engine/MemoryStreams.h"
 #include "engine/Render.h"
 #include "engine/Texts.h"
 
@@ -53,24 +54,34 @@ int32_t CLiveSource::Load(std::vector<uint8_t> file, std::string strName, IRende
     m_file = std::move(file);
     m_strName = std::move(strName);
     try {
+        uint32_t nDataBytes = 0;
+        bool bConverted = false;
+        {
+            CHeldFileSource source(m_file, m_strName);
+            CWaveReader reader(source);
+            bConverted = reader.ReadFormat(m_format, nDataBytes) == 0 && reader.Source().IsConverted();
+            m_sourceFormat = reader.Source();
+        }
         // A render of the file through an effect that changes nothing finds
-        // whatever a render would refuse, and says it as a render does.
+        // whatever a render would refuse, and says it as a render does; of a
+        // file it converts, it gives the plain file to hold.
         {
             CUnchanged unchanged;
             CHeldFileSource source(m_file, m_strName);
             CNowhere nowhere;
+            CMemorySink plain;
             CWaveReader reader(source);
-            CWaveWriter writer(nowhere);
+            CWaveWriter writer(bConverted ? static_cast<IByteSink&>(plain) : nowhere);
             if (const int32_t nResult = Render(unchanged, reader, writer, observer))
                 return nResult;
+            if (bConverted)
+                m_file = plain.TakeBytes();
         }
-        // Then, where the samples are: the reader's unread bytes are the
-        // first of them.
+        // Then, where the samples are.
         CHeldFileSource source(m_file, m_strName);
         CWaveReader reader(source);
-        uint32_t nDataBytes = 0;
         reader.ReadFormat(m_format, nDataBytes);
-        m_nDataOffset = source.Taken() - reader.Readable().size();
+        m_nDataOffset = static_cast<size_t>(reader.DataOffset());
         const uint32_t nBytesPerSample = m_format.BitsPerSample() / 8u;
         const uint16_t nChannels = m_format.Channels();
         m_nSamples = nDataBytes / nBytesPerSample;

@@ -4,6 +4,9 @@
 // which a background render reads as Save reads the file, and where in them
 // its samples are, which the live stream plays. A file is taken only if a
 // render would take it, with the render's own messages for one it would not.
+// A file whose samples a render narrows to 16 bits (24-bit, 32-bit, float)
+// or takes out of the extensible format is held as the plain file a render
+// reads it as, so that what plays is what Save writes.
 
 #include "engine/ByteStream.h"
 #include "engine/Effect.h"
@@ -34,7 +37,10 @@ public:
     const std::vector<uint8_t>& File() const { return m_file; }
     const std::string& Name() const { return m_strName; }
 
+    // The format block of the samples held: the plain file's.
     const CFormatBlock& Format() const { return m_format; }
+    // What the file itself holds, for a host to name: "24-bit integer".
+    const CSourceFormat& SourceFormat() const { return m_sourceFormat; }
     // The stream as a render of the file starts its effect on it.
     const CStreamFormat& Stream() const { return m_stream; }
     ESampleFormat SampleFormat() const
@@ -55,6 +61,7 @@ private:
     std::vector<uint8_t> m_file;
     std::string m_strName;
     CFormatBlock m_format;
+    CSourceFormat m_sourceFormat;
     CStreamFormat m_stream;
     size_t m_nDataOffset = 0;
     uint64_t m_nSamples = 0;
@@ -72,9 +79,6 @@ public:
     void Close() override { m_nNext = m_file.size(); }
     std::optional<uint64_t> Length() const override { return m_file.size(); }
     std::string Name() const override { return m_strName; }
-
-    // The bytes read or moved past from the start of the file.
-    size_t Taken() const { return m_nNext; }
 
 private:
     const std::vector<uint8_t>& m_file;

@@ -8,11 +8,14 @@
 
 #include "catalogue/Presets.h"
 #include "engine/Render.h"
+#include "engine/Texts.h"
+#include "engine/WaveSamples.h"
 #include "web/PageRender.h"
 
 #include <emscripten/emscripten.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -49,11 +52,14 @@ EM_JS(void, PageMessage, (uint32_t nId, const char* pszText, const char* pszDeta
 
 EM_JS(void, PageProgress, (double dDone, double dTotal), { Module.kilnmoorProgress(dDone, dTotal); });
 
-// Where the samples of the file the reader has read up to are: nUnread of the
-// bytes taken from the source are the first sample bytes.
-EM_JS(void, PageWave, (int nChannels, double dRate, int nBits, double dUnread, double dDataBytes), {
-    Module.kilnmoorWave(nChannels, dRate, nBits, dUnread, dDataBytes);
-});
+// How the file the reader has read up to holds its samples, and where they
+// are: nBits bits each, float or integer, from byte dOffset on for dDataBytes
+// bytes. pszNote names what a render converts ("24-bit integer, written as
+// 16-bit PCM"), empty for a file written in its own format.
+EM_JS(void, PageWave,
+      (int nChannels, double dRate, int nBits, int bFloat, double dOffset, double dDataBytes, const char* pszNote), {
+          Module.kilnmoorWave(nChannels, dRate, nBits, bFloat !== 0, dOffset, dDataBytes, UTF8ToString(pszNote));
+      });
 
 namespace {
 
@@ -153,9 +159,53 @@ extern "C" EMSCRIPTEN_KEEPALIVE int32_t KilnmoorReadWave(const char* pszSourceNa
     uint32_t nDataBytes = 0;
     if (const uint32_t nId = reader.ReadFormat(format, nDataBytes))
         return static_cast<int32_t>(ReportError(observer, nId, reader.Failure()));
-    PageWave(format.Channels(), format.SamplesPerSec(), format.BitsPerSample(),
-             static_cast<double>(reader.Readable().size()), nDataBytes);
+    const CSourceFormat& file = reader.Source();
+    const EWaveSamples samples = *file.Samples();
+    const bool bFloat = samples == EWaveSamples::Float32 || samples == EWaveSamples::Float64;
+    const std::string strNote = file.IsConverted() ? ConversionDetail(pszSourceName, file) : std::string();
+    PageWave(format.Channels(), format.SamplesPerSec(), file.block.BitsPerSample(), bFloat,
+             static_cast<double>(reader.DataOffset()), nDataBytes, strNote.c_str());
     return 0;
+}
+
+// The header of the 16-bit WAV file that the browser's decoding of the
+// chosen file pszName becomes (nChannels channels, nRate frames a second,
+// dFrames frames, as the browser's audio buffer has them), into the worker's
+// sink: the header a render of 16-bit PCM writes. Returns 0, or 1007 for a
+// file too long to be a WAV file, told to the page.
+extern "C" EMSCRIPTEN_KEEPALIVE int32_t KilnmoorDecodedHeader(const char* pszName, uint16_t nChannels, uint32_t nRate,
+                                                              double dFrames)
+{
+    CPageObserver observer;
+    const double dDataBytes = dFrames * nChannels * 2;
+    if (36 + dDataBytes > UINT32_MAX)
+        return static_cast<int32_t>(ReportError(
+            observer, ERROR_DATA_TOO_LARGE,
+            std::string(pszName) + ": " + DataTooLargeReason(static_cast<uint64_t>(dDataBytes))));
+    const CFormatBlock format = CFormatBlock::Pcm(nChannels, nRate, 16);
+    CPageSink sink;
+    CWaveWriter writer(sink);
+    writer.WriteHeader(format, static_cast<uint32_t>(dDataBytes));
+    writer.Flush();
+    return 0;
+}
+
+// Narrows the 32-bit float samples of the worker's source (full scale at
+// 1.0, little-endian as WebAssembly keeps them) into 16-bit samples in its
+// sink: a piece of a file the browser decoded, as a render narrows a float
+// WAV file's.
+extern "C" EMSCRIPTEN_KEEPALIVE void KilnmoorNarrowDecoded()
+{
+    CPageSource source("memory");
+    CPageSink sink;
+    constexpr size_t PIECE_SAMPLES = 4096;
+    uint8_t aFloats[PIECE_SAMPLES * 4];
+    uint8_t aSamples[PIECE_SAMPLES * 2];
+    while (const size_t nRead = source.Read(aFloats, sizeof aFloats)) {
+        const size_t nSamples = nRead / 4;
+        NarrowTo16(EWaveSamples::Float32, aFloats, nSamples, aSamples);
+        sink.Write(aSamples, nSamples * 2);
+    }
 }
 
 // Reads a preset's line as the catalogue reads it everywhere (the page has

@@ -15,3 +15,7 @@ inline constexpr std::string_view PAGE_PRESETS = "プリセット";
 // The note under the window when the address's fragment is no preset's
 // line; the reason follows it.
 inline constexpr std::string_view PAGE_BAD_FRAGMENT = "アドレスの「#」の後ろはプリセットの行ではないため、使いませんでした: ";
+// A chosen file that is no WAV file, decoded by the browser; the detail under
+// it says what it was and what is written.
+inline constexpr std::string_view PAGE_DECODED_BY_BROWSER =
+    "このファイルはこのブラウザーで読み込み、16ビットのPCM波形にして効果をかけ、保存します。";

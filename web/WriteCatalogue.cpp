@@ -114,6 +114,8 @@ void AppendTexts(std::string& strJson)
         {"noSoundOutput", TEXT_NO_SOUND_OUTPUT},
         {"cannotPlay", TEXT_CANNOT_PLAY},
         {"levelHelpSeparator", TEXT_LEVEL_HELP_SEPARATOR},
+        {"formatConverted", TEXT_FORMAT_CONVERTED},
+        {"decodedByBrowser", PAGE_DECODED_BY_BROWSER},
         {"noWebAssembly", PAGE_NO_WEBASSEMBLY},
         {"systemMenu", PAGE_SYSTEM_MENU},
         {"playName", TEXT_NAME_PLAY},
@@ -177,11 +179,13 @@ void AppendEffects(std::string& strJson)
 }
 
 // The id the page gives its own failures (a worker that had to go, a
-// browser that would not run the engine), as a render gives the unexpected.
+// browser that would not run the engine), as a render gives the unexpected;
+// and the id of a file that is no WAV file, which the browser may decode.
 void AppendErrorIds(std::string& strJson)
 {
     AppendJsonKey(strJson, "errorIds");
-    strJson += "{\"createDest\":" + std::to_string(ERROR_CREATE_DEST) + '}';
+    strJson += "{\"createDest\":" + std::to_string(ERROR_CREATE_DEST) + ",\"notWave\":"
+        + std::to_string(ERROR_NOT_WAVE) + '}';
 }
 
 // Each state by name, with what it enables under the table's column names.

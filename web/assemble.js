@@ -25,7 +25,7 @@ function checkScriptText(name, text) {
 
 // The page's own scripts, in this order, share one scope, which leaves only
 // window.Kilnmoor behind.
-const PAGE_SCRIPTS = ['catalogue.js', 'renderer.js', 'interface.js', 'player.js', 'dialog.js', 'chrome.js'];
+const PAGE_SCRIPTS = ['catalogue.js', 'renderer.js', 'interface.js', 'player.js', 'decoder.js', 'dialog.js', 'chrome.js'];
 
 // Text for an attribute in double quotes.
 function attribute(text) {

@@ -9,6 +9,8 @@
 (() => {
     // A render of a source this large takes long enough to want a progress bar.
     const PROGRESS_MIN_BYTES = 16 * 1024 * 1024;
+    // The samples of each piece of a browser's decoding handed to the worker.
+    const DECODED_PIECE_SAMPLES = 1 << 18;
     // How long a download's address lives; the browser reads the file from
     // it once the download has started.
     const DOWNLOAD_URL_MS = 60000;
@@ -58,8 +60,11 @@
     const player = new Player();
     let state = 'Start';
     let sourceFile = null;
-    // Its size when it was chosen: a file changed or gone since is told apart.
-    let sourceSize = 0;
+    // What the engine reads for it: the chosen file itself, or the WAV file
+    // the browser's decoding of it became, under its name; and its size when
+    // it was chosen, so that a file changed or gone since is told apart.
+    let engineFile = null;
+    let engineSize = 0;
     // Counts the files chosen: a render is known by its file's number, the
     // effect and the levels, so that ▶ again with nothing changed plays it
     // without rendering it again.
@@ -67,6 +72,12 @@
     // The effect whose labels and help the sliders show.
     let shownEffect = 0;
     let messages = Promise.resolve();
+    // Settles once the chosen file is ready for the engine: what a render
+    // makes of it told, or a file the engine does not read decoded by the
+    // browser. ▶ and 保存... wait for it.
+    let sourceReady = Promise.resolve();
+    // Tasks under way that hold the dialog in its Rendering state.
+    let busy = 0;
 
     // Enters a state: every control enabled as the table says, and the
     // focus moved to focusOn, if given.
@@ -153,9 +164,9 @@
     function prepare(effect, save) {
         const levels = sliders.map(levelOf);
         progress.value = 0;
-        progress.hidden = effect === null || sourceSize < PROGRESS_MIN_BYTES;
+        progress.hidden = effect === null || engineSize < PROGRESS_MIN_BYTES;
         return (save && player.isOpen ? saver : worker).request(
-            { kind: 'prepare', file: sourceFile, size: sourceSize, effect, levels, key: `${fileNumber} ${effect} ${levels}`, save },
+            { kind: 'prepare', file: engineFile, size: engineSize, effect, levels, key: `${fileNumber} ${effect} ${levels}`, save },
             {
                 onProgress: (done, total) => {
                     progress.value = total > 0 ? done / total : 1;
@@ -234,17 +245,86 @@
 
     // The dialog takes no input while task runs; then it goes to the state
     // the task leaves, the focus where it was, and shows the task's messages.
+    // A task started while another runs leaves the state to the first.
     async function whileRendering(task) {
         const focused = document.activeElement;
         applyState('Rendering');
+        busy += 1;
         let told = [];
         try {
             told = await task();
         } finally {
-            if (state === 'Rendering') {
+            busy -= 1;
+            if (busy === 0 && state === 'Rendering') {
                 applyState(settledState(), focused);
             }
             showMessages(told);
+        }
+    }
+
+    // The browser's decoding of the chosen file, the file number number, at
+    // its own rate, handed to a worker a piece at a time for the engine to
+    // narrow into a WAV file, which the engine reads for the chosen one from
+    // then on. Returns the messages to show: where the samples came from, or
+    // why they cannot be had; none where the browser cannot decode it, so
+    // that ▶ and 保存... say what the engine says of it.
+    async function decodeChosen(file, number, format) {
+        progress.hidden = file.size < PROGRESS_MIN_BYTES;
+        progress.removeAttribute('value');
+        let buffer;
+        try {
+            buffer = await decodeAtRate(file, format.rate);
+        } catch {
+            return [];
+        }
+        const { numberOfChannels: channels, length: frames } = buffer;
+        const pieceFrames = Math.max(1, Math.floor(DECODED_PIECE_SAMPLES / channels));
+        // A preview that plays on keeps its worker to itself.
+        const engine = player.isOpen ? saver : worker;
+        let answer;
+        for (let from = 0; from === 0 || from < frames; from += pieceFrames) {
+            const samples = interleaved(buffer, from, Math.min(pieceFrames, frames - from));
+            answer = await engine.request(
+                { kind: 'decoded', name: file.name, channels, rate: format.rate, frames, from, samples },
+                { transfer: [samples.buffer] },
+            );
+            if (answer.result !== 0) {
+                return failureMessages(answer);
+            }
+            progress.value = frames > 0 ? Math.min(1, (from + pieceFrames) / frames) : 1;
+        }
+        if (number !== fileNumber) {
+            return [];
+        }
+        engineFile = new File([answer.blob], file.name, { type: 'audio/wav' });
+        engineSize = engineFile.size;
+        const channelWord = channels === 1 ? 'channel' : 'channels';
+        return [
+            {
+                text: texts.decodedByBrowser,
+                detail:
+                    `${file.name}: decoded by this browser (${format.name}), ${format.rate} Hz, ` +
+                    `${channels} ${channelWord}, written as 16-bit PCM (format tag 1)`,
+            },
+        ];
+    }
+
+    // What the engine makes of the chosen file, told where a render converts
+    // it; a file that is no WAV file at all goes to the browser's decoders.
+    async function readyChosen(file, number) {
+        const answer = await (player.isOpen ? saver : worker).request({ kind: 'inspect', file, size: file.size });
+        if (number !== fileNumber) {
+            return;
+        }
+        if (answer.result === 0 && answer.note !== '') {
+            showMessage(texts.formatConverted, answer.note);
+        }
+        if (answer.result !== ERROR_NOT_WAVE) {
+            return;
+        }
+        const format = await decodableFormat(file);
+        if (format !== null && number === fileNumber) {
+            await whileRendering(() => decodeChosen(file, number, format));
         }
     }
 
@@ -254,6 +334,7 @@
         // first, so that two never sound at once.
         player.close();
         return whileRendering(async () => {
+            await sourceReady;
             const told = await startPlayback();
             if (player.isOpen) {
                 applyState('Playing', controls.stop);
@@ -289,6 +370,7 @@
             return Promise.resolve();
         }
         return whileRendering(async () => {
+            await sourceReady;
             const answer = await prepare(effect, true);
             if (answer.result !== 0) {
                 return failureMessages(answer);
@@ -368,11 +450,12 @@
     }
 
     function chooseFile(file) {
-        sourceFile = file;
-        sourceSize = file.size;
+        sourceFile = engineFile = file;
+        engineSize = file.size;
         fileNumber += 1;
         controls.path.value = file.name;
         applyState(player.isOpen ? 'PlayingNewFile' : 'Idle', controls.play);
+        sourceReady = readyChosen(file, fileNumber);
     }
 
     // A single file dropped anywhere on the page, while no render runs and

@@ -13,18 +13,29 @@
 //       when result is 0. For a Blob the file comes before it instead, as
 //       {piece} answers (ArrayBuffers, in order), and the answer gives its
 //       length.
-//   {kind: 'prepare', file, size, effect, levels, key, save}: the dialog's ▶ and
-//       保存..., for file, size bytes long when it was chosen. effect null
-//       plays the file as it is (BYPASS). Otherwise ▶ renders the file,
-//       unless the last render has the same key (same file, effect and
-//       levels), and 保存... always does: the file may have changed on the
-//       disk since, which a chosen File does not tell (it keeps the size and
-//       time it had when it was chosen). Answer: {result, messages}, and
-//       then for ▶ {wave: {channels, rate, frames}} to play, or for 保存...
-//       {blob}. A file the engine cannot read as it is gives {result,
-//       messages, unreadable: true}: the player may still decode it. ▶ ends
-//       what the last ▶ opened; 保存... does too, so the dialog asks for it
-//       only where nothing plays.
+//   {kind: 'inspect', file, size}: what the engine makes of a chosen file.
+//       Answer: {result, messages, note}, note naming what a render converts
+//       ("24-bit integer, written as 16-bit PCM (format tag 1)"), empty
+//       where nothing is.
+//   {kind: 'decoded', name, channels, rate, frames, from, samples}: the
+//       browser's decoding of the chosen file name, a piece at a time in
+//       order: samples holds frames [from, ...) as interleaved floats. The
+//       engine narrows them to 16 bits as it narrows a float WAV file's,
+//       into a 16-bit WAV file. Answer: {result, messages}, and with the
+//       last piece {blob}, the file.
+//   {kind: 'prepare', file, size, effect, levels, key, save}: the dialog's
+//       ▶ and 保存..., for file, size bytes long when it was chosen (or the
+//       file the browser's decoding of it became). effect null plays the file
+//       as it is (BYPASS). Otherwise ▶ renders the file, unless the last
+//       render has the same key (same file, effect and levels), and 保存...
+//       always does: the file may have changed on the disk since, which a
+//       chosen File does not tell (it keeps the size and time it had when it
+//       was chosen). Answer: {result, messages}, and then for ▶ {wave:
+//       {channels, rate, frames}} to play, or for 保存... {blob}. A file the
+//       engine cannot read as it is gives {result, messages, unreadable:
+//       true}: the player may still decode it. ▶ ends what the last ▶
+//       opened; 保存... does too, so the dialog asks for it only where
+//       nothing plays.
 //   {kind: 'samples', from, frames}: frames of what the last ▶ opened, from
 //       frame from on, as one Float32Array per channel. Answer: {channels}.
 //   {kind: 'readLine', line}: a preset's line read as the catalogue reads it.
@@ -82,24 +93,61 @@ function render(module, ticket, source, sink, effect, levels) {
 }
 
 // The format of the WAV file in store and where its samples are, as the
-// engine's reader finds them: {result, messages, wave}.
+// engine's reader finds them: {result, messages, wave}, wave with the note
+// on what a render converts.
 function readWave(module, ticket, store, name) {
     const source = new StoreSource(store, name);
     let wave = null;
-    module.kilnmoorWave = (channels, rate, bits, unread, dataBytes) => {
-        const offset = source.next - unread;
+    module.kilnmoorWave = (channels, rate, bits, float, offset, dataBytes, note) => {
         const bytesPerFrame = channels * (bits / 8);
         const bytes = Math.min(dataBytes, store.size - offset);
-        wave = { channels, rate, bits, offset, frames: Math.floor(bytes / bytesPerFrame), bytesPerFrame };
+        wave = { channels, rate, bits, float, offset, frames: Math.floor(bytes / bytesPerFrame), bytesPerFrame, note };
     };
     const answer = runEngine(module, ticket, source, null, (pointer) => module._KilnmoorReadWave(pointer));
     return { ...answer, wave };
 }
 
 // What the dialog keeps between requests: the last render, under the key of
-// its file, effect and levels, and what ▶ plays.
+// its file, effect and levels; what ▶ plays; and the WAV file a browser's
+// decoding is becoming.
 let lastRender = null;
 let playing = null;
+let decoding = null;
+
+function inspect(module, { ticket, file, size }) {
+    const answer = readWave(module, ticket, new BlobStore(file, size), file.name);
+    return { result: answer.result, messages: answer.messages, note: answer.wave?.note ?? '' };
+}
+
+// A piece of the browser's decoding into a WAV file: the engine writes its
+// header and narrows its samples. The last piece gives the file, as a Blob,
+// which the browser keeps on disk where it is large.
+async function takeDecoded(module, request) {
+    const { ticket, name, channels, rate, frames, from, samples } = request;
+    if (from === 0) {
+        decoding = new PieceSink();
+        const answer = runEngine(module, ticket, { name }, decoding, (pointer) =>
+            module._KilnmoorDecodedHeader(pointer, channels, rate, frames),
+        );
+        if (answer.result !== 0) {
+            decoding = null;
+            return answer;
+        }
+    }
+    // A piece of a decoding whose start failed: an unexpected failure, as
+    // the engine has it.
+    if (decoding === null) {
+        return { result: 1, messages: [] };
+    }
+    runEngine(module, ticket, new BytesSource(samples.buffer), decoding, () => module._KilnmoorNarrowDecoded());
+    if (from + samples.length / channels < frames) {
+        return { result: 0, messages: [] };
+    }
+    decoding.commit();
+    const blob = await decoding.store.toBlob();
+    decoding = null;
+    return { result: 0, messages: [], blob };
+}
 
 async function prepare(module, request) {
     const { ticket, file, size, effect, levels, key, save } = request;
@@ -137,9 +185,29 @@ async function prepare(module, request) {
     return { result: 0, messages: [], wave: { channels, rate, frames } };
 }
 
+// How a sample of the file at byte at becomes a float, full scale at 1.0.
+function sampleReader(wave, view) {
+    if (wave.float) {
+        // Held to full scale, and NaN silent, as a render holds them.
+        const clean = (value) => (Number.isNaN(value) ? 0 : Math.min(1, Math.max(-1, value)));
+        return wave.bits === 32 ? (at) => clean(view.getFloat32(at, true)) : (at) => clean(view.getFloat64(at, true));
+    }
+    switch (wave.bits) {
+        case 8:
+            return (at) => (view.getUint8(at) - 128) / 128;
+        case 16:
+            return (at) => view.getInt16(at, true) / 32768;
+        case 24:
+            return (at) => ((view.getInt8(at + 2) << 16) | view.getUint16(at, true)) / 8388608;
+        default:
+            return (at) => view.getInt32(at, true) / 2147483648;
+    }
+}
+
 // Frames of what plays as floats, one array per channel, as Web Audio takes
-// them: an 8-bit sample b is (b − 128) / 128, a 16-bit one s is s / 32768.
-// A file that can no longer be read ends there: no arrays.
+// them: an 8-bit sample b is (b − 128) / 128, a 16-bit one s is s / 32768,
+// and so on for the wider ones BYPASS plays as the file holds them. A file
+// that can no longer be read ends there: no arrays.
 function samples({ from, frames }) {
     const { store, wave } = playing;
     const count = Math.max(0, Math.min(frames, wave.frames - from));
@@ -149,18 +217,13 @@ function samples({ from, frames }) {
     } catch {
         return [];
     }
+    const read = sampleReader(wave, new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength));
+    const width = wave.bits / 8;
     const channels = [];
     for (let channel = 0; channel < wave.channels; ++channel) {
         const out = new Float32Array(count);
-        if (wave.bits === 8) {
-            for (let frame = 0, at = channel; frame < count; ++frame, at += wave.channels) {
-                out[frame] = (bytes[at] - 128) / 128;
-            }
-        } else {
-            const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
-            for (let frame = 0, at = channel * 2; frame < count; ++frame, at += wave.bytesPerFrame) {
-                out[frame] = view.getInt16(at, true) / 32768;
-            }
+        for (let frame = 0, at = channel * width; frame < count; ++frame, at += wave.bytesPerFrame) {
+            out[frame] = read(at);
         }
         channels.push(out);
     }
@@ -221,6 +284,10 @@ self.onmessage = async ({ data: request }) => {
     try {
         if (request.kind === 'render') {
             renderForScript(module, request);
+        } else if (request.kind === 'inspect') {
+            reply({ ticket, ...inspect(module, request) });
+        } else if (request.kind === 'decoded') {
+            reply({ ticket, ...(await takeDecoded(module, request)) });
         } else if (request.kind === 'prepare') {
             const answer = await prepare(module, request);
             reply({ ticket, ...answer });

@@ -23,8 +23,10 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QtEndian>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -98,6 +100,23 @@ QString PathOfLength(const QString& strDir, int nBytes)
         return QString();
     return strDir + QStringLiteral("/ｻﾝﾌﾟﾙ") + QString(nRest / 2, QChar(0x97F3)) + QString(nRest % 2, QLatin1Char('x'))
            + QStringLiteral(".wav");
+}
+
+// A Broadcast WAV file as recorders write it: the file's chunks after a
+// "bext" and a long "iXML" one, so that "fmt " lies past the first 4 KiB.
+QByteArray BroadcastWave(const QByteArray& file)
+{
+    const auto chunk = [](const char* pszId, const QByteArray& body) {
+        QByteArray size(4, '\0');
+        qToLittleEndian(static_cast<quint32>(body.size()), size.data());
+        return QByteArray(pszId) + size + body + QByteArray(body.size() % 2, '\0');
+    };
+    const QByteArray chunks = chunk("bext", QByteArray(602, '\0'))
+        + chunk("iXML", "<BWFXML>" + QByteArray("<TRACK><NAME>boom</NAME></TRACK>").repeated(200) + "</BWFXML>")
+        + file.mid(12);
+    QByteArray size(4, '\0');
+    qToLittleEndian(static_cast<quint32>(4 + chunks.size()), size.data());
+    return "RIFF" + size + "WAVE" + chunks;
 }
 
 } // namespace
@@ -520,6 +539,96 @@ private Q_SLOTS:
             QVERIFY2(ReadBytes(strSaved) == expected, qPrintable(EFFECT_NAMES[nSlot]));
         }
         QCOMPARE(watcher.m_boxes.size(), size_t{0});
+        QCOMPARE(watcher.m_nUnexpected, 0);
+    }
+
+    // A file whose samples are wider than 16 bits, or in the extensible
+    // format, as sox and ffmpeg write them: choosing it says once what Save
+    // writes of it, naming what it holds, and Save writes what kilnmoor-cli
+    // writes. A path typed in hears it at its first render.
+    void WiderFilesAreToldOfAndSavedAsTheCommandLineSavesThem_data()
+    {
+        QTest::addColumn<QString>("strMake");
+        QTest::addColumn<QString>("strSamples");
+        QTest::addColumn<bool>("bBroadcast");
+        const QString strTones = QStringLiteral("ffmpeg -nostdin -loglevel error -f lavfi -i "
+                                                "'aevalsrc=0.8*sin(2*PI*440*t)|1.6*sin(2*PI*97*t):s=48000:d=0.3' ");
+        QTest::newRow("24-bit, sox") << QStringLiteral("sox -n -r 44100 -c 2 -b 24 in.wav synth 0.4 sine 300 sine 3000")
+                                     << QStringLiteral("24-bit integer in the extensible format") << false;
+        QTest::newRow("float, sox") << QStringLiteral("sox -n -r 22050 -e float -b 32 in.wav synth 0.4 sine 300 gain 3")
+                                    << QStringLiteral("32-bit float") << false;
+        QTest::newRow("32-bit, ffmpeg") << strTones + QStringLiteral("-c:a pcm_s32le in.wav")
+                                        << QStringLiteral("32-bit integer in the extensible format") << false;
+        QTest::newRow("double, ffmpeg") << strTones + QStringLiteral("-c:a pcm_f64le in.wav")
+                                        << QStringLiteral("64-bit float in the extensible format") << false;
+        QTest::newRow("6 channels at 96 kHz, ffmpeg")
+            << QStringLiteral("ffmpeg -nostdin -loglevel error -f lavfi -i sine=f=440:r=96000:d=0.3 "
+                              "-af 'pan=5.1|c0=c0|c1=c0|c2=c0|c3=c0|c4=c0|c5=c0' -c:a pcm_s24le in.wav")
+            << QStringLiteral("24-bit integer in the extensible format") << false;
+        QTest::newRow("16 bits, 6 channels, ffmpeg") << strTones + QStringLiteral("-ac 6 -c:a pcm_s16le in.wav")
+                                                     << QStringLiteral("16-bit integer in the extensible format")
+                                                     << false;
+        QTest::newRow("Broadcast WAV, ffmpeg") << strTones + QStringLiteral("-c:a pcm_s24le -write_bext 1 in.wav")
+                                               << QStringLiteral("24-bit integer in the extensible format") << true;
+    }
+
+    void WiderFilesAreToldOfAndSavedAsTheCommandLineSavesThem()
+    {
+        QFETCH(QString, strMake);
+        QFETCH(QString, strSamples);
+        QFETCH(bool, bBroadcast);
+        if (std::system("command -v sox >/dev/null && command -v ffmpeg >/dev/null") != 0)
+            QSKIP("sox and ffmpeg are not installed (./test.sh installs them)");
+        QTemporaryDir dir;
+        QProcess make;
+        make.setWorkingDirectory(dir.path());
+        make.start(QStringLiteral("sh"), {QStringLiteral("-c"), strMake});
+        QVERIFY(make.waitForFinished(60000));
+        QCOMPARE(make.exitCode(), 0);
+        const QString strSource = dir.filePath(QStringLiteral("in.wav"));
+        if (bBroadcast)
+            WriteBytes(strSource, BroadcastWave(ReadBytes(strSource)));
+        const QString strCopy = dir.filePath(QStringLiteral("typed.wav"));
+        QVERIFY(QFile::copy(strSource, strCopy));
+
+        auto pDlg = MakeDialog(EffectCatalogue(), strSource);
+        QVERIFY(pDlg);
+        CTestDlg& dlg = *pDlg;
+        CModalWatcher watcher;
+        QTRY_COMPARE(watcher.m_boxes.size(), size_t{1});
+        QCOMPARE(watcher.m_boxes[0].strText, QString::fromUtf8(TEXT_FORMAT_CONVERTED));
+        QCOMPARE(watcher.m_boxes[0].strDetail,
+                 strSource + QStringLiteral(": ") + strSamples + QStringLiteral(", written as 16-bit PCM (format tag 1)"));
+        dlg.m_comboEffect->setCurrentIndex(13);
+        dlg.m_sliderParam1->SetPos(40);
+        const QString strSaved = dir.filePath(QStringLiteral("saved.wav"));
+        dlg.m_astrSaveAnswers = {strSaved};
+        dlg.m_buttonSave->click();
+        QCOMPARE(watcher.m_boxes.size(), size_t{1});
+
+        QProcess cli;
+        cli.start(QStringLiteral(KILNMOOR_CLI), {QStringLiteral("render"), strSource, dir.filePath(QStringLiteral("cli.wav")),
+                                                 QStringLiteral("--effect"), QStringLiteral("13"), QStringLiteral("--p1"),
+                                                 QStringLiteral("60"), QStringLiteral("--quiet")});
+        QVERIFY(cli.waitForFinished(60000));
+        QCOMPARE(cli.exitCode(), 0);
+        const QByteArray expected = ReadBytes(dir.filePath(QStringLiteral("cli.wav")));
+        QVERIFY(expected.size() > 44);
+        QVERIFY(ReadBytes(strSaved) == expected);
+
+        // Typed in, it is told of once, at the first render.
+        dlg.m_editPath->setFocus();
+        dlg.m_editPath->clear();
+        QTest::keyClicks(dlg.m_editPath, strCopy);
+        QTest::qWait(50);
+        QCOMPARE(watcher.m_boxes.size(), size_t{1});
+        for (int nSave = 0; nSave < 2; ++nSave) {
+            dlg.m_astrSaveAnswers = {strSaved};
+            dlg.m_buttonSave->click();
+        }
+        QCOMPARE(watcher.m_boxes.size(), size_t{2});
+        QCOMPARE(watcher.m_boxes[1].strDetail.section(QStringLiteral(": "), 0, 0), strCopy);
+        QVERIFY(ReadBytes(strSaved) == expected);
         QCOMPARE(watcher.m_nUnexpected, 0);
     }
 

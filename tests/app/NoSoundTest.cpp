@@ -80,7 +80,7 @@ private Q_SLOTS:
         QVERIFY(sample.size() > 44);
         const QByteArray text = QByteArrayLiteral("これは音のファイルではありません。\n");
         QByteArray deep = sample;
-        deep[34] = 24;
+        deep[34] = 12;
         QByteArray silent = sample;
         silent[22] = 0;
         const auto error = [](uint32_t nId) { return QString::fromStdString(ErrorText(nId)); };
@@ -88,7 +88,7 @@ private Q_SLOTS:
         QTest::newRow("BYPASS") << sample << true << MSG_NO_SOUND_OUTPUT;
         QTest::newRow("not a WAV file, BYPASS") << text << true << MSG_NO_SOUND_OUTPUT;
         QTest::newRow("not a WAV file") << text << false << error(ERROR_NOT_WAVE);
-        QTest::newRow("24-bit") << deep << false << error(ERROR_UNSUPPORTED_FORMAT);
+        QTest::newRow("12-bit") << deep << false << error(ERROR_UNSUPPORTED_FORMAT);
         QTest::newRow("cut short") << sample.left(sample.size() / 2) << false << error(ERROR_OPEN_SOURCE);
         QTest::newRow("no channels") << silent << false << error(ERROR_CREATE_DEST);
         QTest::newRow("gone") << QByteArray() << false << error(ERROR_OPEN_SOURCE);

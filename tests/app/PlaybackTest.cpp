@@ -316,7 +316,7 @@ private Q_SLOTS:
     // A render that fails says why, and nothing plays.
     void FailedRenderPlaysNothing()
     {
-        const QString strSource = WriteWave(QStringLiteral("tone24.wav"), 24, SHORT_SECONDS);
+        const QString strSource = WriteWave(QStringLiteral("tone12.wav"), 12, SHORT_SECONDS);
         auto pDlg = MakeDialog(EffectCatalogue(), strSource);
         QVERIFY(pDlg);
         CTestDlg& dlg = *pDlg;

@@ -87,7 +87,7 @@ TEST_F(CliTest, DefaultLevelsAreTheDialogsStartPositions)
 TEST_F(CliTest, FailedRendersPrintTheMessageAndKeepTheDestination)
 {
     WriteFile(m_dir / "text.wav", Bytes(100, 'a'));
-    WriteFile(m_dir / "deep.wav", RiffWave({Chunk("fmt ", FormatBlock(1, 8000, 24)), Chunk("data", Bytes(6))}));
+    WriteFile(m_dir / "deep.wav", RiffWave({Chunk("fmt ", FormatBlock(1, 8000, 12)), Chunk("data", Bytes(6))}));
     WriteFile(m_dir / "out.wav", {'o', 'l', 'd'});
     struct Case {
         std::string strSource;
@@ -100,8 +100,8 @@ TEST_F(CliTest, FailedRendersPrintTheMessageAndKeepTheDestination)
     const Case aCases[] = {
         {strText, "error 1002: このﾌｧｲﾙに波形ﾃﾞｰﾀはありません。\n" + strText + ": not a RIFF file of form WAVE\n"},
         {strDeep, "error 1004: この波形ﾃﾞｰﾀには対応していません。\n（８ビット又は16ビットのPCM波形にして下さい。）\n" + strDeep
-                      + ": format tag 1 with 24 bits per sample\n"
-                      + "24ビットの WAV ファイルです。変換するには: ffmpeg -i " + strDeep + " -c:a pcm_s16le OUT.wav\n"},
+                      + ": format tag 1 with 12 bits per sample\n"
+                      + "12ビットの WAV ファイルです。変換するには: ffmpeg -i " + strDeep + " -c:a pcm_s16le OUT.wav\n"},
         {strMissing, "error 1000: ｻｳﾝﾄﾞﾌｧｲﾙを開けませんでした。\n" + strMissing + ": No such file or directory\n"},
     };
     for (const Case& c : aCases) {
@@ -321,15 +321,12 @@ TEST_F(CliTest, AFileInAnotherFormatIsNamedWithTheCommandThatConvertsIt)
         {"e.aiff", aiff, 1002, "an AIFF file"},
         {"f.wav", wave(1, 16, "RF64"), 1002, "an RF64 file"},
         {"g.wav", wave(1, 16, "RIFX"), 1002, "a big-endian RIFX file"},
-        {"h.wav", wave(1, 24), 1004, "a 24-bit WAV file"},
-        {"i.wav", wave(3, 32), 1004, "a WAV file of float samples"},
-        {"my song.wav", wave(0xFFFE, 16), 1004, "a WAV file in the extensible format"},
+        {"my song.wav", wave(1, 20), 1004, "a 20-bit WAV file"},
         {"j.wav", wave(2, 4), 1004, "a compressed WAV file (MS ADPCM)"},
         {"k.wav", wave(6, 8), 1004, "a compressed WAV file (A-law)"},
         {"l.wav", wave(7, 8), 1004, "a compressed WAV file (mu-law)"},
         {"m.wav", wave(0x11, 4), 1004, "a compressed WAV file (IMA ADPCM)"},
         {"n.wav", wave(0x55, 0), 1004, "a compressed WAV file (MP3)"},
-        {"o.wav", wave(0x1234, 16), 1004, "a compressed WAV file (format tag 0x1234)"},
         {"p.wav", wave(1, 12), 1004, "a 12-bit WAV file"},
     };
     for (const Case& c : aCases) {

@@ -242,8 +242,8 @@ TEST_F(ProcessFileTest, BadSourcesAreReportedAndLeaveNoFile)
         {"no fmt chunk", RiffWave({Chunk("data", samples)}), 1003},
         {"fmt chunk of 14 bytes", RiffWave({Chunk("fmt ", shortFormat), Chunk("data", samples)}), 1003},
         {"fmt chunk cut short", cutFormat, 1003},
-        {"float samples", RiffWave({Chunk("fmt ", FormatBlock(1, 8000, 32, 3)), Chunk("data", samples)}), 1004},
-        {"24-bit samples", RiffWave({Chunk("fmt ", FormatBlock(1, 8000, 24)), Chunk("data", samples)}), 1004},
+        {"16-bit float samples", RiffWave({Chunk("fmt ", FormatBlock(1, 8000, 16, 3)), Chunk("data", samples)}), 1004},
+        {"12-bit samples", RiffWave({Chunk("fmt ", FormatBlock(1, 8000, 12)), Chunk("data", samples)}), 1004},
         {"no data chunk", RiffWave({Chunk("fmt ", FormatBlock(1, 8000, 16))}), 1001},
         {"data before fmt", RiffWave({Chunk("data", samples), Chunk("fmt ", FormatBlock(1, 8000, 16))}), 1001},
     };

@@ -128,7 +128,7 @@ TEST(Render, FailuresOverAPipeHaveTheFileIds)
         {"no format before the end", RiffWave({Chunk("LIST", Bytes(300001, 'l'))}), ERROR_BAD_FORMAT_CHUNK},
         {"no data", RiffWave({Chunk("fmt ", FormatBlock(2, 8000, 16)), Chunk("LIST", Bytes(5, 'l'))}),
          ERROR_CREATE_DEST},
-        {"24 bits", RiffWave({Chunk("fmt ", FormatBlock(2, 8000, 24)), Chunk("data", Bytes(6))}),
+        {"12 bits", RiffWave({Chunk("fmt ", FormatBlock(2, 8000, 12)), Chunk("data", Bytes(6))}),
          ERROR_UNSUPPORTED_FORMAT},
         {"cut short", cut, ERROR_OPEN_SOURCE},
     };

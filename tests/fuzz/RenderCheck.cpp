@@ -8,6 +8,7 @@
 #include "engine/Texts.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -30,6 +31,9 @@ constexpr size_t HEADER_SIZE = 44;
 // What an earlier file at the destination holds; a failed render must keep it.
 const Bytes g_previousDest = {'e', 'a', 'r', 'l', 'i', 'e', 'r', '\n'};
 
+// How the source's samples reach the destination.
+enum class ESamples { AsTheyAre, Integer, Float };
+
 // The outcome the bytes call for, read from them without the engine's code.
 struct CExpected {
     uint32_t nResult = 0;    // 0, or the id of the failure
@@ -37,7 +41,33 @@ struct CExpected {
     Bytes header;            // of a successful render
     uint64_t nSamplesAt = 0; // where the source's sample bytes start
     uint32_t nDataOut = 0;   // sample bytes in the destination
+    ESamples samples = ESamples::AsTheyAre;
+    uint32_t nSourceBytes = 2; // of one sample in the source
 };
+
+// A wide source sample at p as the destination holds it: an integer's top
+// 16 bits; a float times 32768, to the nearest (halves to even), held to 16
+// bits, NaN as 0.
+int16_t Narrowed(ESamples samples, uint32_t nBytes, const uint8_t* p)
+{
+    uint64_t nBits = 0;
+    for (uint32_t i = 0; i < nBytes; ++i)
+        nBits |= uint64_t{p[i]} << (8 * i);
+    if (samples == ESamples::Integer)
+        return static_cast<int16_t>(nBits >> (8 * (nBytes - 2)));
+    double dValue = 0;
+    if (nBytes == 4) {
+        float fValue;
+        const auto nBits32 = static_cast<uint32_t>(nBits);
+        std::memcpy(&fValue, &nBits32, sizeof fValue);
+        dValue = fValue;
+    } else {
+        std::memcpy(&dValue, &nBits, sizeof dValue);
+    }
+    if (std::isnan(dValue))
+        return 0;
+    return static_cast<int16_t>(std::clamp(std::nearbyint(dValue * 32768.0), -32768.0, 32767.0));
+}
 
 CExpected Predict(const uint8_t* pData, size_t nSize)
 {
@@ -74,9 +104,29 @@ CExpected Predict(const uint8_t* pData, size_t nSize)
         return fail(ERROR_BAD_FORMAT_CHUNK);
     const uint8_t* pFormat = pData + nPos;
     nPos += uint64_t{*nFormatSize} + (*nFormatSize & 1);
+    // PCM of 8 to 32 bits or float of 32 and 64 bits, also as the sub-format
+    // of the extensible format (its GUID: the tag, then a fixed tail).
+    static constexpr uint8_t GUID_TAIL[14] = {0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
     const uint16_t nBits = Load16(pFormat + 14);
-    if (Load16(pFormat) != 1 || (nBits != 8 && nBits != 16))
+    uint16_t nTag = Load16(pFormat);
+    if (nTag == 0xFFFE) {
+        const uint8_t* pGuid = pFormat + 24;
+        const bool bExtension = *nFormatSize >= 40 && Load16(pFormat + 16) >= 22 && pGuid + 16 <= pData + nSize
+            && std::memcmp(pGuid + 2, GUID_TAIL, sizeof GUID_TAIL) == 0;
+        if (*nFormatSize >= 40 && pFormat + 40 > pData + nSize)
+            return fail(ERROR_BAD_FORMAT_CHUNK);
+        nTag = bExtension ? Load16(pGuid) : 0;
+    }
+    const bool bPcm = nTag == 1 && (nBits == 8 || nBits == 16 || nBits == 24 || nBits == 32);
+    const bool bFloat = nTag == 3 && (nBits == 32 || nBits == 64);
+    if (!bPcm && !bFloat)
         return fail(ERROR_UNSUPPORTED_FORMAT);
+    expected.nSourceBytes = nBits / 8u;
+    if (bFloat)
+        expected.samples = ESamples::Float;
+    else if (nBits > 16)
+        expected.samples = ESamples::Integer;
+    const bool bWide = expected.samples != ESamples::AsTheyAre;
 
     std::optional<uint32_t> nDataSize = find("data");
     if (!nDataSize)
@@ -86,11 +136,13 @@ CExpected Predict(const uint8_t* pData, size_t nSize)
     if ((*nDataSize == 0xFFFFFFFFu || *nDataSize == 0x7FFFF000u) && nPos + *nDataSize > nSize)
         nDataSize = static_cast<uint32_t>(nSize - nPos);
     // The destination's RIFF size must fit in its 32 bits.
-    expected.nDataOut = nBits == 8 ? *nDataSize : *nDataSize & ~1u;
+    const uint32_t nSamples = *nDataSize / expected.nSourceBytes;
+    expected.nDataOut = nSamples * (nBits == 8 ? 1 : 2);
     const uint32_t nPad = expected.nDataOut & 1;
     if (36 + uint64_t{expected.nDataOut} + nPad > UINT32_MAX)
         return fail(ERROR_DATA_TOO_LARGE);
-    if (Load16(pFormat + 2) == 0)
+    const uint16_t nChannels = Load16(pFormat + 2);
+    if (nChannels == 0)
         return fail(RESULT_UNEXPECTED);
 
     expected.bPrepared = true;
@@ -101,10 +153,20 @@ CExpected Predict(const uint8_t* pData, size_t nSize)
     Store32(pHeader + 4, 36 + expected.nDataOut + nPad);
     std::memcpy(pHeader + 8, "WAVEfmt ", 8);
     Store32(pHeader + 16, 16);
+    // Format tag 1; a wide source becomes 16-bit PCM.
     std::memcpy(pHeader + 20, pFormat, 16);
+    pHeader[20] = 1;
+    pHeader[21] = 0;
+    if (bWide) {
+        Store32(pHeader + 28, static_cast<uint32_t>(uint64_t{Load32(pFormat + 4)} * nChannels * 2));
+        pHeader[32] = static_cast<uint8_t>(nChannels * 2);
+        pHeader[33] = static_cast<uint8_t>((nChannels * 2) >> 8);
+        pHeader[34] = 16;
+        pHeader[35] = 0;
+    }
     std::memcpy(pHeader + 36, "data", 4);
     Store32(pHeader + 40, expected.nDataOut);
-    if (nPos + expected.nDataOut > nSize)
+    if (nPos + uint64_t{nSamples} * expected.nSourceBytes > nSize)
         return fail(ERROR_OPEN_SOURCE);
     return expected;
 }
@@ -290,8 +352,17 @@ private:
             return "pad byte not zero";
         if (bWholeFileKnown) {
             const uint8_t* pSamples = m_pData + m_expected.nSamplesAt;
-            if (!std::equal(pSamples, pSamples + m_expected.nDataOut, dest.begin() + HEADER_SIZE))
-                return "samples changed on the way through";
+            if (m_expected.samples == ESamples::AsTheyAre) {
+                if (!std::equal(pSamples, pSamples + m_expected.nDataOut, dest.begin() + HEADER_SIZE))
+                    return "samples changed on the way through";
+            } else {
+                for (size_t i = 0; i < m_expected.nDataOut / 2; ++i) {
+                    const auto nSample = static_cast<uint16_t>(
+                        Narrowed(m_expected.samples, m_expected.nSourceBytes, pSamples + i * m_expected.nSourceBytes));
+                    if (dest[HEADER_SIZE + 2 * i] != (nSample & 0xFF) || dest[HEADER_SIZE + 2 * i + 1] != nSample >> 8)
+                        return "sample " + std::to_string(i) + " not narrowed as a wide sample is";
+                }
+            }
         }
         return {};
     }

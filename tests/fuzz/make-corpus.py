@@ -54,6 +54,24 @@ def wav(values, channels=1, bits=16, rate=44100, extra_before=(), extra_after=()
     return riff(*extra_before, chunk(b"fmt ", fmt_block(channels, rate, bits)), chunk(b"data", data), *extra_after)
 
 
+EXTENSIBLE = 0xFFFE
+# The sub-formats' GUIDs after their format tag.
+GUID_TAIL = bytes.fromhex("000000001000800000aa00389b71")
+
+
+def extensible_block(channels=2, rate=96000, bits=24, sub_tag=1, guid_tail=GUID_TAIL):
+    return (fmt_block(channels, rate, bits, EXTENSIBLE) + struct.pack("<HHI", 22, bits, 3)
+            + struct.pack("<H", sub_tag) + guid_tail)
+
+
+def samples24(values):
+    return b"".join(struct.pack("<i", v * 256 + (v & 0xFF))[:3] for v in values)
+
+
+def floats(values, code="<f"):
+    return b"".join(struct.pack(code, v) for v in values)
+
+
 def render_corpus():
     """Source files for the file render."""
     full_scale = [32767, -32768] * 300  # the largest steps an effect can meet
@@ -81,6 +99,22 @@ def render_corpus():
         "rate-one.wav": wav(tone(300), channels=2, rate=1),
         "rate-huge.wav": wav(tone(300), rate=0xFFFFFFFF),
         "riff-size-wrong.wav": riff(chunk(b"fmt ", fmt_block()), chunk(b"data", samples16(tone(100))), size=4),
+        # Wider samples and the extensible format, which the reader narrows
+        # or takes as they are.
+        "float-samples.wav": riff(chunk(b"fmt ", fmt_block(1, 44100, 32, 3)), chunk(b"data", bytes(160))),
+        "24-bit.wav": riff(chunk(b"fmt ", fmt_block(1, 44100, 24)), chunk(b"data", bytes(150))),
+        "24-bit-tone-odd-end.wav": riff(chunk(b"fmt ", fmt_block(2, 48000, 24)),
+                                        chunk(b"data", samples24(tone(301)) + b"\1\2")),
+        "32-bit-extensible.wav": riff(chunk(b"fmt ", extensible_block(2, 44100, 32)),
+                                      chunk(b"data", b"".join(struct.pack("<i", v * 65536) for v in noise(400)))),
+        "float-beyond-full-scale.wav": riff(chunk(b"fmt ", fmt_block(2, 44100, 32, 3)),
+                                            chunk(b"data", floats([v / 8000 for v in tone(300)]
+                                                                  + [math.inf, -math.inf, math.nan, 1e30, -1e30,
+                                                                     65536.0, 0.5 / 32768, 1.5 / 32768]))),
+        "double-extensible-six.wav": riff(chunk(b"fmt ", extensible_block(6, 96000, 64, 3)),
+                                          chunk(b"data", floats([v / 30000 for v in tone(360)], "<d"))),
+        "16-bit-extensible.wav": riff(chunk(b"fmt ", extensible_block(6, 48000, 16)), chunk(b"data", samples16(tone(600)))),
+        "8-bit-extensible.wav": riff(chunk(b"fmt ", extensible_block(1, 96000, 8)), chunk(b"data", samples8(tone(301)))),
         # Files the render refuses, one for each check on the way.
         "empty": b"",
         "seven-bytes": b"RIFF\4\0\0",
@@ -90,8 +124,13 @@ def render_corpus():
         "no-fmt.wav": riff(chunk(b"data", samples16(tone(40)))),
         "fmt-14-bytes.wav": riff(chunk(b"fmt ", fmt_block()[:14]), chunk(b"data", samples16(tone(40)))),
         "fmt-cut-short.wav": riff(chunk(b"fmt ", fmt_block()))[:30],
-        "float-samples.wav": riff(chunk(b"fmt ", fmt_block(1, 44100, 32, 3)), chunk(b"data", bytes(160))),
-        "24-bit.wav": riff(chunk(b"fmt ", fmt_block(1, 44100, 24)), chunk(b"data", bytes(150))),
+        "float-16-bit.wav": riff(chunk(b"fmt ", fmt_block(1, 44100, 16, 3)), chunk(b"data", bytes(160))),
+        "extensible-unknown-guid.wav": riff(chunk(b"fmt ", extensible_block(guid_tail=bytes(14))),
+                                            chunk(b"data", bytes(120))),
+        "extensible-mu-law.wav": riff(chunk(b"fmt ", extensible_block(1, 8000, 8, 7)), chunk(b"data", bytes(120))),
+        "extensible-without-extension.wav": riff(chunk(b"fmt ", fmt_block(2, 44100, 16, EXTENSIBLE) + b"\0\0"),
+                                                 chunk(b"data", bytes(120))),
+        "extension-cut-short.wav": riff(chunk(b"fmt ", extensible_block()))[:50],
         "no-data.wav": riff(chunk(b"fmt ", fmt_block()), chunk(b"LIST", b"none")),
         "data-before-fmt.wav": riff(chunk(b"data", samples16(tone(40))), chunk(b"fmt ", fmt_block())),
         "zero-channels.wav": riff(chunk(b"fmt ", fmt_block(0)), chunk(b"data", samples16(tone(40)))),
@@ -138,6 +177,12 @@ def stream_corpus():
         "known-size.bin": seed("compressor", (70, 50, 0), 0, (10, 200, 20, 130), tone16),
         "eight-bit-odd.bin": seed("fuzz", (90, 10, 100), 1, (0, 0, 0, 0), tone8),
         "sixteen-bit-odd-tail.bin": seed("deesser", (0, 100, 100), 2, (1, 2, 3, 4), odd16),
+        "ffmpeg-24-bit-extensible.bin": seed("chorus", (40, 60, 100), 2, (0, 4, 6, 1),
+                                             riff(chunk(b"fmt ", extensible_block(2, 96000, 24)),
+                                                  chunk(b"data", samples24(stereo(tone(300), noise(300)))))),
+        "sox-float-mark.bin": seed("fuzz", (70, 30, 100), 3, (2, 9, 127, 5),
+                                   riff(chunk(b"fmt ", fmt_block(1, 44100, 32, 3)),
+                                        chunk(b"data", floats([v / 20000 for v in tone(500)])))),
         "chunks-before-data.bin": seed("bandpass", (50, 50, 50), 2, (0, 15, 2, 9),
                                        riff(chunk(b"LIST", b"INFOISFT" + bytes(33)), chunk(b"fmt ", fmt_block(2)),
                                             chunk(b"fact", b"\1\2\3"), chunk(b"data", samples16(tone(300))))),

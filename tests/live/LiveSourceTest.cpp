@@ -1,14 +1,18 @@
 // A file taken for live playback is refused exactly where Save would refuse
-// it, with the same messages.
+// it, with the same messages, and one whose samples a render narrows is held
+// as the render reads it.
 
 #include "engine/FileRender.h"
 #include "engine/Render.h"
 #include "engine/Texts.h"
 #include "tests/live/LiveTestSupport.h"
+#include "tests/support/CliRunner.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 using namespace kilnmoor::test;
 
@@ -22,7 +26,7 @@ TEST(LiveSource, RefusesWhatARenderRefusesWithTheRendersMessages)
     };
     const CCase cases[] = {
         {"not a RIFF file", Bytes{'R', 'I', 'F', 'X', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}},
-        {"24 bits", RiffWave({Chunk("fmt ", FormatBlock(2, 44100, 24)), Chunk("data", Bytes(12, 0))})},
+        {"12 bits", RiffWave({Chunk("fmt ", FormatBlock(2, 44100, 12)), Chunk("data", Bytes(12, 0))})},
         {"no data chunk", RiffWave({format})},
         {"data cut short", RiffWave({format, Chunk("data", Bytes(100, 1), 4000)})},
         {"no channels", RiffWave({Chunk("fmt ", FormatBlock(0, 44100, 16)), Chunk("data", Bytes(8, 0))})},
@@ -71,5 +75,39 @@ TEST(LiveSource, FindsTheSamplesPastEveryOtherChunk)
         EXPECT_EQ(Bytes(pSource->Data(), pSource->Data() + 12), data);
         EXPECT_EQ(pSource->Stream().nSampleRate, 8000);
         EXPECT_EQ(pSource->Stream().nFrames, 3);
+    }
+}
+
+TEST(LiveSource, AWiderFileIsHeldAsARenderReadsItAndPlaysWhatSaveWrites)
+{
+    if (std::system("command -v sox >/dev/null") != 0)
+        GTEST_SKIP() << "sox is not installed (./test.sh installs it)";
+    const CTempDir dir;
+    WriteFile(dir / "in.wav", MusicWav({2, 16, 44100}, 20000));
+    const std::pair<const char*, const char*> cases[] = {
+        {"-b 24", "24-bit integer in the extensible format"},
+        {"-e float -b 32", "32-bit float"},
+    };
+    for (const auto& [pszOptions, pszSamples] : cases) {
+        // A change of level, so that the samples use their bits.
+        ASSERT_EQ(RunShell(std::string("sox in.wav ") + pszOptions + " wide.wav vol 0.93", dir.Path()).nStatus, 0);
+        const Bytes wide = ReadFile(dir / "wide.wav");
+        const auto pSource = HeldSource(wide);
+        EXPECT_EQ(DescribeSamples(pSource->SourceFormat()), pszSamples);
+        EXPECT_EQ(pSource->Format().BitsPerSample(), 16u);
+        EXPECT_EQ(pSource->Stream().nBits, 16);
+        // What BYPASS plays is what a render that changes nothing writes, and
+        // the background render is what Save writes.
+        const CLiveSettings unchanged{4, {0, 100, 100}};
+        const Bytes held(pSource->Data(), pSource->Data() + pSource->Samples() * 2);
+        EXPECT_EQ(held, CliSamples(wide, unchanged)) << pszOptions;
+        const CLiveSettings chorus{13, {60, 40, 100}};
+        CRenderTrack track;
+        track.Prepare(*pSource, 64);
+        CMessageRecorder recorder;
+        ASSERT_EQ(RenderTrack(*pSource, chorus, track, recorder), 0);
+        Bytes rendered(held.size());
+        ASSERT_TRUE(track.Read(chorus.Key(), 0, static_cast<size_t>(pSource->Samples()), rendered.data()));
+        EXPECT_EQ(rendered, CliSamples(wide, chorus)) << pszOptions;
     }
 }

@@ -42,6 +42,18 @@ Bytes FormatBlock(uint16_t nChannels, uint32_t nSampleRate, uint16_t nBits, uint
     return block;
 }
 
+Bytes ExtensibleFormat(uint16_t nChannels, uint32_t nSampleRate, uint16_t nBits, uint16_t nSubFormat)
+{
+    Bytes body = FormatBlock(nChannels, nSampleRate, nBits, 0xFFFE);
+    AppendU16(body, 22);
+    AppendU16(body, nBits);
+    AppendU32(body, nChannels == 2 ? 3 : 0);
+    AppendU16(body, nSubFormat);
+    const Bytes tail = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    body.insert(body.end(), tail.begin(), tail.end());
+    return body;
+}
+
 Bytes Chunk(const std::string& strId, const Bytes& body, int64_t nSize)
 {
     Bytes chunk(strId.begin(), strId.end());

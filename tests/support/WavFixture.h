@@ -25,6 +25,11 @@ uint32_t LoadU32(const Bytes& bytes, size_t nOffset);
 // The 16-byte format block of a PCM stream.
 Bytes FormatBlock(uint16_t nChannels, uint32_t nSampleRate, uint16_t nBits, uint16_t nFormatTag = 1);
 
+// The 40-byte format chunk body of the extensible format: the format block
+// with format tag 0xFFFE, then the extension with the sub-format's GUID made
+// from nSubFormat (1 PCM, 3 float), as ffmpeg and sox write it.
+Bytes ExtensibleFormat(uint16_t nChannels, uint32_t nSampleRate, uint16_t nBits, uint16_t nSubFormat = 1);
+
 // One chunk: id, size, body and a pad byte when the body is odd. nSize
 // overrides the size field when given.
 Bytes Chunk(const std::string& strId, const Bytes& body, int64_t nSize = -1);

@@ -14,6 +14,8 @@ import {
     PAGE,
     launch,
     mono8,
+    music,
+    pcm8,
     pipeSaved,
     silence,
     sleep,
@@ -31,7 +33,9 @@ const contents = {
     'take2.wav': stereo16(),
     'voice.wav': mono8(),
     'long.wav': silence(30),
-    'deep.wav': waveFile(Array.from({ length: 16000 }, (_, n) => [0, 1000, -1000, 7][n % 4]), 1, 8000, 24),
+    'adpcm.wav': waveFile(Array.from({ length: 16000 }, (_, n) => [0, 1000, -1000, 7][n % 4]), 1, 8000, 16, { tag: 2 }),
+    // mu-law, which the engine does not read and browsers do.
+    'mulaw.wav': waveFile(pcm8(music(16000, 1, 8000, 3)), 1, 8000, 8, { tag: 7 }),
     'notes.txt': Buffer.from('これは音のファイルではありません。\n'.repeat(4)),
     // Saved from pipes: the data runs to the end of the file.
     'piped.wav': pipeSaved(stereo16(), 0xffffffff),
@@ -238,8 +242,8 @@ for (const name of BROWSERS) {
             const cases = [
                 ['notes.txt', 'save', false, errors['1002']],
                 ['notes.txt', 'play', false, errors['1002']],
-                ['deep.wav', 'save', false, errors['1004']],
-                ['deep.wav', 'play', false, errors['1004']],
+                ['adpcm.wav', 'save', false, errors['1004']],
+                ['adpcm.wav', 'play', false, errors['1004']],
                 // Neither the engine nor the browser can play it.
                 ['notes.txt', 'play', true, texts.cannotPlay],
                 // Rendered, but no time passes in it.
@@ -302,7 +306,7 @@ for (const name of BROWSERS) {
         });
 
         it('plays the file as it is with BYPASS, even one the engine does not take', async () => {
-            await dialog.choose(files['deep.wav']);
+            await dialog.choose(files['mulaw.wav']);
             await dialog.click('bypass');
             assert.equal(await page.$eval('#bypass', (button) => button.getAttribute('aria-pressed')), 'true');
             await dialog.click('play');
@@ -545,7 +549,7 @@ for (const name of BROWSERS) {
             // File, the message, whether it leaves the disk once chosen.
             const cases = [
                 ['notes.txt', errors['1002'], false],
-                ['deep.wav', errors['1004'], false],
+                ['adpcm.wav', errors['1004'], false],
                 ['cut.wav', errors['1000'], false],
                 ['no-channels.wav', errors['1001'], false],
                 ['gone.wav', errors['1000'], true],

@@ -221,7 +221,7 @@ for (const name of BROWSERS) {
                 'not WAVE': Buffer.concat([Buffer.from('RIFF\x24\0\0\0AVI ', 'latin1'), stereo.subarray(12, 44)]),
                 'no format': riff([chunk('data', Buffer.alloc(2))]),
                 'short format': riff([chunk('fmt ', Buffer.from([1, 0, 1, 0]))]),
-                '24-bit': waveFile([0, 1, -1, 7], 1, 8000, 24),
+                '16-bit float': waveFile([0, 1, -1, 7], 1, 8000, 16, { tag: 3 }),
                 compressed: waveFile([0, 1, -1, 7], 1, 8000, 16, { tag: 2 }),
                 'no data': riff([fmt]),
                 '4 GiB of data': Buffer.concat([Buffer.from('RIFF\x24\0\0\0WAVE', 'latin1'), fmt, dataHeader]),

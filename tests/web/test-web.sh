@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the browser page and drives it in headless Chromium and Firefox ESR
 # (tests/web/): its renders against kilnmoor-cli's, the dialog as a user meets
-# it, and its use by screen reader and keys.
+# it, the files of other formats it reads or has the browser decode, and its
+# use by screen reader and keys.
 #
 # KILNMOOR_BROWSERS=chromium (or firefox) runs the tests in one browser only.
 set -euo pipefail
@@ -25,7 +26,7 @@ cd "$KILNMOOR_ROOT/tests/web"
 # One file at a time, each with both browsers in turn: two browsers at once
 # would halve what each gets of a small machine.
 status=0
-for file in render.test.mjs page.test.mjs presets.test.mjs access.test.mjs; do
+for file in render.test.mjs page.test.mjs presets.test.mjs formats.test.mjs access.test.mjs; do
     node --test "$file" || status=1
 done
 exit $status

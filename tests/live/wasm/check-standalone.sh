@@ -15,7 +15,7 @@ trap 'rm -rf "$work"' EXIT
 export NODE_PATH=/usr/share/nodejs
 # The engine's sound half: what renders and reads WAV files, not what opens
 # and writes files; the live path but its reading of files.
-sources=("$root"/engine/{Effect,Render,WaveFile,Texts}.cpp "$root"/effects/*.cpp "$root"/catalogue/Catalogue.cpp)
+sources=("$root"/engine/{Effect,MemoryStreams,Render,WaveFile,WaveSamples,Texts}.cpp "$root"/effects/*.cpp "$root"/catalogue/Catalogue.cpp)
 for source in "$root"/live/*.cpp; do
     [ "$(basename "$source")" = LiveSourceFile.cpp ] || sources+=("$source")
 done
