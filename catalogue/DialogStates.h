@@ -22,13 +22,16 @@ enum class EDlgState {
     PlayingNewFile,
     // A render runs beside the window.
     Rendering,
+    // Live mode plays: the sliders, the list and BYPASS act on the sound.
+    LivePlaying,
 };
 
 // What each state enables; the desktop's "終了" always is. Play, the sliders
 // and Save need a file; the list and BYPASS are free as the dialog starts,
 // but not once the path has been emptied. While a preview plays only Stop
 // works, unless another file is dropped meanwhile: then it can be saved or
-// played while the preview goes on.
+// played while the preview goes on. In live mode, what changes the sound
+// stays free while it plays, and so does Save.
 struct CStateControls {
     EDlgState state;
     bool bPlay;
@@ -41,7 +44,7 @@ struct CStateControls {
     bool bAbout; // a modal box would hold a render's end back
 };
 
-inline constexpr std::array<CStateControls, 6> STATE_CONTROLS = {{
+inline constexpr std::array<CStateControls, 7> STATE_CONTROLS = {{
     //                          Play   Stop   File   Sliders BYPASS Save   List   About
     {EDlgState::Start,          false, false, true,  false,  true,  false, true,  true},
     {EDlgState::NoFile,         false, false, true,  false,  false, false, false, true},
@@ -49,6 +52,7 @@ inline constexpr std::array<CStateControls, 6> STATE_CONTROLS = {{
     {EDlgState::Playing,        false, true,  false, false,  false, false, false, true},
     {EDlgState::PlayingNewFile, true,  true,  false, true,   true,  true,  true,  true},
     {EDlgState::Rendering,      false, false, false, false,  false, false, false, false},
+    {EDlgState::LivePlaying,    false, true,  false, true,   true,  true,  true,  true},
 }};
 
 // The row of state.

@@ -2,11 +2,12 @@
 // page's build embeds (assemble.js): the effects' ids, names, slider labels
 // and help lines and which sliders they read; the sliders' levels; the
 // dialog's states; the About entry, the messages of the program's errors
-// from 1000 on and the dialog's own messages. Built with the page's engine
+// from 1000 on, the dialog's own messages and live mode's texts. Built with the page's engine
 // and run by its build under Node; usage: kilnmoor-page-catalogue OUT_JSON
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/DialogStates.h"
+#include "catalogue/LiveTexts.h"
 #include "engine/Texts.h"
 #include "web/PageTexts.h"
 
@@ -75,6 +76,7 @@ constexpr std::pair<EDlgState, std::string_view> STATE_NAMES[] = {
     {EDlgState::Playing, "Playing"},
     {EDlgState::PlayingNewFile, "PlayingNewFile"},
     {EDlgState::Rendering, "Rendering"},
+    {EDlgState::LivePlaying, "LivePlaying"},
 };
 
 constexpr bool NamesFollowTheTable()
@@ -112,6 +114,16 @@ void AppendTexts(std::string& strJson)
         {"levelHelpSeparator", TEXT_LEVEL_HELP_SEPARATOR},
         {"noWebAssembly", PAGE_NO_WEBASSEMBLY},
         {"systemMenu", PAGE_SYSTEM_MENU},
+        {"liveMode", TEXT_LIVE_MODE},
+        {"stripName", TEXT_STRIP_NAME},
+        {"stripNoFile", TEXT_STRIP_NO_FILE},
+        {"mono", TEXT_MONO},
+        {"stereo", TEXT_STEREO},
+        {"channels", TEXT_CHANNELS},
+        {"format", TEXT_FORMAT},
+        {"level", TEXT_LEVEL},
+        {"levelUnknown", TEXT_LEVEL_UNKNOWN},
+        {"levelSilent", TEXT_LEVEL_SILENT},
     };
     for (const auto& [strName, strText] : texts) {
         AppendJsonKey(strJson, strName);
