@@ -1,6 +1,6 @@
 // The window's chrome around the dialog: the caption's icon and its menu,
-// which a right click on the window's background opens too, the version box
-// in that menu, the window fitted to a narrow browser, and upright sliders
+// which a right click on the window's background opens too, with live
+// mode's switch (which the dialog takes) and the version box, the window fitted to a narrow browser, and upright sliders
 // in browsers that lay them out the older way.
 
 (() => {
@@ -12,6 +12,7 @@
     const menu = $('menu');
     const systemMenu = $('system-menu');
     const menuAbout = $('menu-about');
+    const menuLive = $('menu-live');
     const aboutBox = $('about');
 
     // An entry's text marks its access key with an ampersand, as the
@@ -24,11 +25,14 @@
         entry.accessKey = after.charAt(0).toLowerCase();
     }
 
+    // The menu's entries that show, in order.
+    const entries = () => Array.from(menu.querySelectorAll('button')).filter((entry) => !entry.hidden);
+
     function openMenu(x, y) {
         menu.style.left = `${x}px`;
         menu.style.top = `${y}px`;
         menu.hidden = false;
-        menu.querySelector('[role="menuitem"]').focus();
+        entries()[0].focus();
     }
 
     function closeMenu() {
@@ -71,6 +75,7 @@
                 .forEach((slider) => slider.style.setProperty('-webkit-appearance', 'slider-vertical'));
         }
         setEntryText(menuAbout, catalogue.about);
+        setEntryText(menuLive, texts.liveMode);
 
         systemMenu.addEventListener('click', () => {
             const box = systemMenu.getBoundingClientRect();
@@ -86,9 +91,16 @@
             closeMenu();
             aboutBox.showModal();
         });
+        // The dialog takes live mode's entry (dialog.js); the menu closes.
+        menuLive.addEventListener('click', closeMenu);
         menu.addEventListener('keydown', (event) => {
             if (event.key === 'Escape') {
                 closeMenu();
+            } else if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
+                event.preventDefault();
+                const shown = entries();
+                const step = event.key === 'ArrowDown' ? 1 : shown.length - 1;
+                shown[(shown.indexOf(document.activeElement) + step) % shown.length]?.focus();
             }
         });
         document.addEventListener('pointerdown', (event) => {

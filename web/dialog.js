@@ -1,6 +1,9 @@
 // The desktop program's effect dialog in the page: its controls, states and
 // messages, with renders and playback's samples in a worker (worker.js) and
-// the sound through Web Audio (player.js); the window around it is
+// the sound through Web Audio (player.js); and its live mode, turned on and
+// off by F2 and the window's menu, in which ▶ plays through the live stream
+// (live.js) while the sliders, the list and BYPASS act on the sound, with
+// the strip under the controls (strip.js). The window around it is
 // chrome.js's. Files are read from the user's disk into this page and
 // downloads are made from it: nothing is sent anywhere.
 
@@ -29,6 +32,10 @@
     const fileButton = $('file-button');
     const progress = $('progress');
     const messageBox = $('message');
+    const windowFrame = $('window');
+    const menuLive = $('menu-live');
+    // How often the strip shows what plays.
+    const STRIP_INTERVAL_MS = 33;
 
     // The controls under each column of the state table, which the desktop
     // dialog follows too (STATES). A path cannot be emptied here, so NoFile
@@ -46,6 +53,8 @@
 
     const worker = new EngineWorker();
     const player = new Player();
+    const live = new LivePlayer(worker);
+    const strip = new FileStrip($('strip'), (frame) => seekLive(frame));
     let state = 'Start';
     let sourceFile = null;
     // Its size when it was chosen: a file changed or gone since is told apart.
@@ -57,6 +66,13 @@
     // The effect whose labels and help the sliders show.
     let shownEffect = 0;
     let messages = Promise.resolve();
+    // Live mode, off as the page opens; the file the live stream takes (a
+    // promise of whether it plays it, for the file numbered number); the
+    // strip's clock; and the last file whose render's failure was told.
+    let liveMode = false;
+    let liveFile = null;
+    let stripTimer = 0;
+    let renderFailureTold = 0;
 
     // Enters a state: every control enabled as the table says, and the
     // focus moved to focusOn, if given.
@@ -69,6 +85,7 @@
         }
         // The file button is a label around the file input.
         fileButton.classList.toggle('disabled', controls.file.disabled);
+        menuLive.disabled = !STATES[next].about;
         if (next !== 'Rendering') {
             progress.hidden = true;
         }
@@ -77,6 +94,9 @@
 
     // The state after a render or a message: playing goes on where it did.
     function settledState() {
+        if (live.isPlaying) {
+            return 'LivePlaying';
+        }
         return player.isOpen ? 'PlayingNewFile' : 'Idle';
     }
 
@@ -171,6 +191,7 @@
 
     function stopPlayback() {
         player.close();
+        live.pause();
         applyState('Idle', controls.play);
     }
 
@@ -238,6 +259,9 @@
         // first, so that two never sound at once.
         player.close();
         return whileRendering(async () => {
+            if (liveMode && (await prepareLive())) {
+                return startLive();
+            }
             const told = await startPlayback();
             if (player.isOpen) {
                 applyState('Playing', controls.stop);
@@ -287,7 +311,163 @@
         sourceSize = file.size;
         fileNumber += 1;
         controls.path.value = file.name;
+        // Live playback belongs to the file it plays.
+        live.pause();
         applyState(player.isOpen ? 'PlayingNewFile' : 'Idle', controls.play);
+        menuLive.hidden = false;
+        if (liveMode) {
+            prepareLive();
+        }
+    }
+
+    // ---- Live mode
+
+    // What the live stream and its render play: the selected effect (the
+    // first where none is) and the levels, with the key the worker keeps
+    // its render under.
+    function liveSettings() {
+        const option = controls.effect.selectedOptions[0];
+        const effect = catalogue.effects[Number(option?.value)] === undefined ? 0 : Number(option.value);
+        const levels = sliders.map(levelOf);
+        return { effect, levels, key: `${fileNumber} ${effect} ${levels}` };
+    }
+
+    // Takes the chosen file into the live stream, unless it has it already,
+    // and starts its render; the strip shows it. Resolves to whether the
+    // live stream plays it: where it cannot, ▶ plays it as it always did.
+    function prepareLive() {
+        if (liveFile?.number !== fileNumber) {
+            const number = fileNumber;
+            const settings = liveSettings();
+            strip.show(null);
+            const loading = live.load(sourceFile, sourceSize, number, settings, STRIP_COLUMNS).then(
+                (loaded) => {
+                    // What moved while the file was taken in is heard too.
+                    if (liveFile?.promise === loading) {
+                        liveSettingsChanged();
+                        live.bypass(bypassed());
+                        strip.show(loaded);
+                    }
+                    return true;
+                },
+                () => false,
+            );
+            liveFile = { number, promise: loading };
+        }
+        return liveFile.promise;
+    }
+
+    // ▶ in live mode: from where ■ left it, or from the start after the end.
+    async function startLive() {
+        if (!(await live.outputReady())) {
+            return [{ text: texts.noSoundOutput, detail: '' }];
+        }
+        const { position } = await live.status();
+        live.play(position);
+        applyState('LivePlaying', controls.stop);
+        return [];
+    }
+
+    function seekLive(frame) {
+        live.seek(frame);
+        showLive();
+    }
+
+    // The end of the file, or of the output, in live mode.
+    function liveEnded(reason) {
+        live.pause();
+        playbackEnded(reason === 'noOutput' ? reason : 'end');
+    }
+
+    // The strip brought up to date with what plays, and the end of the file
+    // seen as the end of playback.
+    async function showLive() {
+        if (!liveMode || live.loaded === null) {
+            return;
+        }
+        let status;
+        try {
+            status = await live.status();
+        } catch {
+            return;
+        }
+        strip.update(status);
+        if (status.ended && live.isPlaying) {
+            liveEnded('end');
+        }
+    }
+
+    // A move of the settings: heard at once, and rendered in the background.
+    function liveSettingsChanged() {
+        if (liveMode) {
+            const settings = liveSettings();
+            live.choose(settings.effect);
+            live.move(settings.levels);
+            live.render(settings);
+        }
+    }
+
+    function setLiveMode(on) {
+        if (on === liveMode) {
+            return;
+        }
+        liveMode = on;
+        menuLive.setAttribute('aria-checked', String(on));
+        menuLive.hidden = !on && sourceFile === null;
+        windowFrame.classList.toggle('live', on);
+        strip.element.hidden = !on;
+        clearInterval(stripTimer);
+        if (on) {
+            // One sound at a time.
+            if (player.isOpen) {
+                stopPlayback();
+            }
+            stripTimer = setInterval(showLive, STRIP_INTERVAL_MS);
+            if (sourceFile !== null) {
+                prepareLive();
+            }
+        } else {
+            live.close();
+            liveFile = null;
+            strip.show(null);
+            if (state === 'LivePlaying') {
+                applyState('Idle', controls.play);
+            }
+        }
+    }
+
+    // Live mode's switch: F2, as in the desktop program, and its entry in the
+    // window's menu, which shows once there is a file to play.
+    function initLiveMode() {
+        const toggle = () => {
+            if (state !== 'Rendering' && document.querySelector('dialog[open]') === null) {
+                player.wake();
+                setLiveMode(!liveMode);
+            }
+        };
+        menuLive.addEventListener('click', toggle);
+        document.addEventListener('keydown', (event) => {
+            if (event.key === 'F2' && !event.altKey && !event.ctrlKey && !event.metaKey) {
+                event.preventDefault();
+                toggle();
+            }
+        });
+        sliders.forEach((slider) => slider.addEventListener('input', liveSettingsChanged));
+        menuLive.hidden = true;
+        controls.effect.addEventListener('change', liveSettingsChanged);
+        live.onEnd = liveEnded;
+        // A file the live stream failed on is taken in again at ▶, where
+        // it then plays as ▶ always did.
+        live.onBroken = () => {
+            liveFile = null;
+            strip.show(null);
+        };
+        live.onRenderFailed = (answer, number) => {
+            if (number === fileNumber && renderFailureTold !== number) {
+                renderFailureTold = number;
+                showMessages(failureMessages(answer));
+            }
+        };
     }
 
     // A single file dropped anywhere on the page, while no render runs and
@@ -355,12 +535,14 @@
         });
         controls.bypass.addEventListener('click', () => {
             controls.bypass.setAttribute('aria-pressed', String(!bypassed()));
+            live.bypass(bypassed());
         });
         controls.play.addEventListener('click', onPlay);
         controls.stop.addEventListener('click', stopPlayback);
         controls.save.addEventListener('click', onSave);
         acceptDrops();
         warmUpOnFirstTouch();
+        initLiveMode();
 
         // The engine is made ready while the user picks a file.
         worker.start();

@@ -20,6 +20,15 @@
 //       unreadable: true}: the player may still decode it.
 //   {kind: 'samples', from, frames}: frames of what the last ▶ opened, from
 //       frame from on, as one Float32Array per channel. Answer: {channels}.
+//   {kind: 'format', file, size}: the format of file as the engine reads
+//       it, for live playback. Answer: {result, messages, wave: {channels,
+//       rate, bits}}.
+//   {kind: 'live', file, size, effect, levels, key}: live playback's render,
+//       kept as the last render is (unless it is that already). Answer:
+//       {result, messages, size}, size the bytes of the rendered file.
+//   {kind: 'chunk', key, at, size}: up to size bytes of the last render from
+//       byte at on, while it is still the render of key. Answer: {bytes}, an
+//       ArrayBuffer, or {} when it is not.
 // While a render runs: {progress: [done, total]}. Should the engine fail to
 // start: {engineFailed: reason}. Should it fail in a render: {crashed: true},
 // and the worker closes.
@@ -89,30 +98,45 @@ function readWave(module, ticket, store, name) {
 let lastRender = null;
 let playing = null;
 
+// Renders file with effect and levels as the render of key, unless the last
+// render is that already. Returns the render's answer, or null when it was
+// kept.
+function keepRender(module, { ticket, file, size, effect, levels, key }) {
+    if (lastRender !== null && lastRender.key === key) {
+        return null;
+    }
+    // Only one render is kept: the last one goes before a new one takes its
+    // place in memory.
+    lastRender = playing = null;
+    const sink = new PieceSink();
+    const source = new StoreSource(new BlobStore(file, size), file.name);
+    const answer = render(module, ticket, source, sink, effect, levels);
+    if (answer.result === 0) {
+        lastRender = { key, store: sink.store, saving: null };
+    }
+    return answer;
+}
+
 async function prepare(module, request) {
-    const { ticket, file, size, effect, levels, key, save } = request;
+    const { ticket, file, size, effect, save } = request;
     let store;
     if (effect === null) {
         store = new BlobStore(file, size);
     } else {
-        if (lastRender === null || lastRender.key !== key) {
-            // Only one render is kept: the last one goes before a new one
-            // takes its place in memory.
-            lastRender = playing = null;
-            const sink = new PieceSink();
-            const source = new StoreSource(new BlobStore(file, size), file.name);
-            const answer = render(module, ticket, source, sink, effect, levels);
-            if (answer.result !== 0) {
-                return answer;
-            }
-            lastRender = { key, store: sink.store };
+        const answer = keepRender(module, request);
+        if (answer !== null && answer.result !== 0) {
+            return answer;
         }
         store = lastRender.store;
     }
     if (save) {
-        const blob = await store.toBlob();
-        // The pieces are in the Blob now; so is the render kept.
-        lastRender.store = new BlobStore(blob);
+        // Live playback may read the render meanwhile: from the Blob, once
+        // the pieces are in it.
+        const kept = lastRender;
+        kept.saving = store.toBlob();
+        const blob = await kept.saving;
+        kept.store = new BlobStore(blob);
+        kept.saving = null;
         playing = null;
         return { result: 0, messages: [], blob };
     }
@@ -155,6 +179,29 @@ function samples({ from, frames }) {
     return channels;
 }
 
+function liveRender(module, request) {
+    const answer = keepRender(module, request) ?? { result: 0, messages: [] };
+    return answer.result === 0 ? { ...answer, size: lastRender.store.size } : answer;
+}
+
+async function liveChunk({ key, at, size }) {
+    const kept = lastRender;
+    if (kept === null || kept.key !== key) {
+        return {};
+    }
+    await kept.saving;
+    return { bytes: kept.store.readAt(at, size).buffer };
+}
+
+function liveFormat(module, { ticket, file, size }) {
+    const answer = readWave(module, ticket, new BlobStore(file, size), file.name);
+    if (answer.result !== 0) {
+        return answer;
+    }
+    const { channels, rate, bits } = answer.wave;
+    return { ...answer, wave: { channels, rate, bits } };
+}
+
 function renderForScript(module, request) {
     const { ticket } = request;
     const source =
@@ -186,6 +233,13 @@ self.onmessage = async ({ data: request }) => {
         } else if (request.kind === 'prepare') {
             const answer = await prepare(module, request);
             reply({ ticket, ...answer });
+        } else if (request.kind === 'live') {
+            reply({ ticket, ...liveRender(module, request) });
+        } else if (request.kind === 'chunk') {
+            const answer = await liveChunk(request);
+            reply({ ticket, ...answer }, answer.bytes === undefined ? [] : [answer.bytes]);
+        } else if (request.kind === 'format') {
+            reply({ ticket, ...liveFormat(module, request) });
         } else if (request.kind === 'samples') {
             const channels = playing === null ? [] : samples(request);
             reply({ ticket, channels }, channels.map((channel) => channel.buffer));
