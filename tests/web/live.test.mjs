@@ -1,14 +1,17 @@
-// Live playback in the page, in each browser: its path (the worklet and the
-// live module as the page embeds them) through an OfflineAudioContext
-// against kilnmoor-cli and the engine's block-wise reference, and live mode
-// as a user meets it in the dialog.
+// Live playback in the page: its path (the worklet and the live module as
+// the page embeds them) through an OfflineAudioContext in each browser,
+// against kilnmoor-cli and the engine's block-wise reference; its process()
+// under V8, which obtains no memory; and live mode as a user meets it in the
+// dialog, in each browser.
 
 import assert from 'node:assert/strict';
-import { writeFileSync } from 'node:fs';
+import { spawnSync } from 'node:child_process';
+import { readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { after, before, describe, it } from 'node:test';
 import { IDLE, Dialog } from './dialog.mjs';
-import { BROWSERS, Cli, launch, mono8, music, sleep, stereo16, temporaryFolder, waitFor, waveFile } from './harness.mjs';
+import { BROWSERS, Cli, PAGE, launch, mono8, music, sleep, stereo16, temporaryFolder, waitFor, waveFile } from './harness.mjs';
 import { blockReference, formatOf, playLive, samplesOf } from './live.mjs';
 
 const pcm16 = (values) => values.map((value) => Math.max(-32768, Math.min(32767, Math.trunc(value * 32767))));
@@ -19,6 +22,44 @@ const FILES = {
     mono8: mono8(),
     three16: waveFile(pcm16(music(6000, 3, 48000, 4)), 3, 48000, 16),
 };
+
+describe('the live worklet under V8', () => {
+    it('obtains no memory in process(), in the module or in JavaScript, before and after compiling', () => {
+        const folder = path.dirname(fileURLToPath(import.meta.url));
+        for (const compilers of [[], ['--no-opt', '--no-sparkplug', '--no-maglev']]) {
+            const run = spawnSync(process.execPath, ['--expose-gc', '--no-liftoff', ...compilers, 'worklet-probe.mjs', PAGE], {
+                cwd: folder,
+                encoding: 'utf8',
+            });
+            assert.equal(run.status, 0, run.stderr);
+            const stretches = JSON.parse(run.stdout);
+            const counted = stretches.filter((stretch) => 'js' in stretch);
+            assert.equal(counted.length, 2 * 21);
+            assert.deepEqual(counted.filter(({ js, module }) => js !== 0 || module !== 0), [], compilers.join(' '));
+            assert.deepEqual(counted.filter(({ played }) => !(played > 0)), [], 'stretches that played nothing');
+            // The stretches played what they are named after.
+            for (const { name, playsRender, ended } of stretches.filter((stretch) => !('js' in stretch))) {
+                assert.ok(playsRender && ended, name);
+            }
+        }
+    });
+
+    it('asks its host for nothing but the end of the process and word of grown memory', () => {
+        const html = readFileSync(PAGE, 'utf8');
+        const wasm = /<script type="text\/plain" id="kilnmoor-live-wasm">([^<]*)</.exec(html)[1].trim();
+        const module = new WebAssembly.Module(Buffer.from(wasm, 'base64'));
+        assert.deepEqual(
+            WebAssembly.Module.imports(module).map((entry) => `${entry.module}.${entry.name}`).sort(),
+            ['env.emscripten_notify_memory_growth', 'wasi_snapshot_preview1.proc_exit'],
+        );
+        // Its memory is its own: nothing to wait on, no lock to take.
+        const { memory } = new WebAssembly.Instance(module, {
+            env: { emscripten_notify_memory_growth: () => {} },
+            wasi_snapshot_preview1: { proc_exit: () => {} },
+        }).exports;
+        assert.ok(!(memory.buffer instanceof SharedArrayBuffer));
+    });
+});
 
 for (const name of BROWSERS) {
     describe(`the live path in ${name}`, () => {
