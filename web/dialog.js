@@ -72,6 +72,7 @@
     let liveMode = false;
     let liveFile = null;
     let stripTimer = 0;
+    let stripAsking = false;
     let renderFailureTold = 0;
 
     // Enters a state: every control enabled as the table says, and the
@@ -382,14 +383,17 @@
     // The strip brought up to date with what plays, and the end of the file
     // seen as the end of playback.
     async function showLive() {
-        if (!liveMode || live.loaded === null) {
+        if (!liveMode || live.loaded === null || stripAsking) {
             return;
         }
         let status;
+        stripAsking = true;
         try {
             status = await live.status();
         } catch {
             return;
+        } finally {
+            stripAsking = false;
         }
         strip.update(status);
         if (status.ended && live.isPlaying) {

@@ -19,8 +19,11 @@ class LiveUnavailable extends Error {}
 class LivePlayer {
     constructor(worker) {
         this.worker = worker;
+        // Counts the sessions of live mode: what one began, another does not finish.
+        this.session = 0;
         this.module = null;
         this.context = null;
+        this.heldFrames = 0;
         this.workletAdded = null;
         this.node = null;
         this.channels = 0;
@@ -31,6 +34,8 @@ class LivePlayer {
         this.loaded = null;
         this.refused = -1;
         this.playing = false;
+        // Counts ▶: an end the worklet told of before the last ▶ is over.
+        this.plays = 0;
         // The frame playback last started from, which nothing heard is before.
         this.startFrame = 0;
         this.outputLost = 0;
@@ -125,6 +130,12 @@ class LivePlayer {
         try {
             if (this.context === null) {
                 this.context = new AudioContext({ sampleRate: rate, latencyHint: 'interactive' });
+                // What the context holds before its output, in frames; asked
+                // once, as it is made. What the output holds after it is not
+                // asked for at all: asking for it (outputLatency,
+                // getOutputTimestamp) while the worklet runs can hold
+                // Firefox's page up for good.
+                this.heldFrames = Math.round((this.context.baseLatency || 0) * rate);
                 this.context.onstatechange = () => this.watchOutput();
                 this.workletAdded = this.context.audioWorklet.addModule(LivePlayer.workletUrl());
             }
@@ -163,7 +174,14 @@ class LivePlayer {
         }
         this.pause();
         this.loaded = this.fed = null;
+        const session = this.session;
+        const stillOpen = () => {
+            if (session !== this.session) {
+                throw new LiveUnavailable('closed');
+            }
+        };
         const format = await this.worker.request({ kind: 'format', file, size });
+        stillOpen();
         if (format.result !== 0) {
             throw new LiveUnavailable('not a file the engine reads');
         }
@@ -175,6 +193,7 @@ class LivePlayer {
         } catch (error) {
             throw new LiveUnavailable(String(error?.message ?? error));
         }
+        stillOpen();
         const loaded = this.expect('loaded');
         this.post({ kind: 'load', bytes, effect: settings.effect, levels: settings.levels, columns }, [bytes]);
         const answer = await loaded;
@@ -212,9 +231,11 @@ class LivePlayer {
         }
     }
 
+    // ▶ from position, where the worklet stopped: from the start after the end.
     play(position) {
-        this.startFrame = position;
+        this.startFrame = position < (this.loaded?.frames ?? 0) ? position : 0;
         this.playing = true;
+        this.plays += 1;
         this.post({ kind: 'play' });
     }
 
@@ -249,17 +270,14 @@ class LivePlayer {
 
     // What plays now, from the worklet ({kind: 'status', ...}, see
     // live-worklet.js), with the frame being heard: the worklet's position
-    // less what the output still holds.
+    // less what the context holds before its output.
     async status() {
+        const plays = this.plays;
         const answer = this.expect('status');
         this.post({ kind: 'status' });
         const status = await answer;
-        let heard = status.position;
-        if (status.playing) {
-            const held = (this.context.outputLatency || 0) + (this.context.baseLatency || 0);
-            heard = Math.max(this.startFrame, status.position - Math.round(held * this.context.sampleRate));
-        }
-        return { ...status, heard };
+        const heard = status.playing ? Math.max(this.startFrame, status.position - this.heldFrames) : status.position;
+        return { ...status, ended: status.ended && plays === this.plays, heard };
     }
 
     // Asks for a render of the file with settings ({effect, levels, key},
@@ -330,6 +348,7 @@ class LivePlayer {
 
     // Ends live playback and lets the worklet and its memory go.
     close() {
+        this.session += 1;
         this.pause();
         this.dropNode(new LiveUnavailable('closed'));
         this.wanted = null;

@@ -8,9 +8,10 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { createRequire } from 'node:module';
 import { after, before, describe, it } from 'node:test';
-import { IDLE, Dialog } from './dialog.mjs';
+import { IDLE, LIVE_PLAYING, PLAYING, Dialog } from './dialog.mjs';
 import { BROWSERS, Cli, PAGE, launch, mono8, music, sleep, stereo16, temporaryFolder, waitFor, waveFile } from './harness.mjs';
 import { blockReference, formatOf, playLive, samplesOf } from './live.mjs';
 
@@ -139,6 +140,214 @@ for (const name of BROWSERS) {
                 const { output } = cli.run(FILES[file], '--effect', id, '--mix', '0');
                 assert.ok(played.equals(samplesOf(output)), `${file} ${id}`);
             }
+        });
+    });
+}
+
+const folder = temporaryFolder('kilnmoor-web-live-');
+const takes = {
+    // Eight seconds of stereo music, and a file of 24 bits, which the
+    // engine does not read.
+    'take.wav': waveFile(pcm16(music(8 * 44100, 2, 44100, 5)), 2, 44100, 16),
+    'deep.wav': waveFile(Array.from({ length: 16000 }, (_, n) => [0, 1000, -1000, 7][n % 4]), 1, 8000, 24),
+};
+const takeFiles = {};
+for (const [file, data] of Object.entries(takes)) {
+    takeFiles[file] = path.join(folder, file);
+    writeFileSync(takeFiles[file], data);
+}
+const TAKE_TIME = '0:08.00';
+
+const AXE = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+
+// The serious and critical violations axe-core finds on the page as it is.
+async function violations(page) {
+    if (!(await page.evaluate(() => 'axe' in window))) {
+        await page.evaluate(AXE);
+    }
+    const found = await page.evaluate(async () => {
+        const results = await window.axe.run(document, { resultTypes: ['violations'] });
+        return results.violations.map(({ id, impact, nodes }) => ({ id, impact, nodes: nodes.map((node) => node.target.join(' ')) }));
+    });
+    return found.filter(({ impact }) => impact === 'serious' || impact === 'critical');
+}
+
+// "m:ss.cc / m:ss.cc" as seconds heard.
+const secondsOf = (time) => {
+    const [minutes, seconds] = time.split(' / ')[0].split(':');
+    return Number(minutes) * 60 + Number(seconds);
+};
+
+for (const name of BROWSERS) {
+    describe(`live mode in ${name}`, () => {
+        let session, page, dialog, cli, texts;
+
+        before(async () => {
+            session = await launch(name);
+            page = session.page;
+            dialog = new Dialog(session);
+            cli = new Cli();
+        });
+        after(async () => {
+            await session?.close();
+            cli?.close();
+        });
+
+        const menuEntry = () =>
+            page.$eval('#menu-live', (entry) => ({ hidden: entry.hidden, checked: entry.getAttribute('aria-checked'), text: entry.textContent }));
+        const clientHeight = () => page.$eval('#client', (client) => client.getBoundingClientRect().height);
+        // Live mode on, a file chosen, and the strip showing it.
+        async function liveWith(file) {
+            await session.open();
+            ({ texts } = await dialog.catalogue());
+            await dialog.choose(file);
+            await page.keyboard.press('F2');
+            await waitFor(async () => (await dialog.strip()).time !== '', 30000, 'the strip shows no file');
+        }
+
+        it('turns on and off by F2 and the window\'s menu, and is off as the page opens', async () => {
+            await session.open();
+            ({ texts } = await dialog.catalogue());
+            const height = await clientHeight();
+            // With no file, the menu holds the version box alone; F2 works all the same.
+            assert.equal((await menuEntry()).hidden, true);
+            assert.equal((await dialog.strip()).hidden, true);
+            await page.keyboard.press('F2');
+            assert.deepEqual(await menuEntry(), { hidden: false, checked: 'true', text: 'ライブ再生(L)' });
+            assert.deepEqual(await dialog.strip(), {
+                hidden: false, time: '', format: texts.stripNoFile, level: '', frame: 0, playsRender: false,
+            });
+            assert.ok((await clientHeight()) > height);
+            await page.keyboard.press('F2');
+            assert.deepEqual(await menuEntry(), { hidden: true, checked: 'false', text: 'ライブ再生(L)' });
+            assert.equal((await dialog.strip()).hidden, true);
+            assert.equal(await clientHeight(), height);
+
+            // With a file, from the menu: the strip shows its length and format.
+            await dialog.choose(takeFiles['take.wav']);
+            await page.click('#client', { button: 'right' });
+            assert.equal((await menuEntry()).hidden, false);
+            await dialog.click('menu-live');
+            assert.equal(await page.$eval('#menu', (menu) => menu.hidden), true);
+            await waitFor(async () => (await dialog.strip()).time !== '', 30000, 'the strip shows no file');
+            const strip = await dialog.strip();
+            assert.equal(strip.time, `0:00.00 / ${TAKE_TIME}`);
+            assert.equal(strip.format, '44100 Hz・16 ビット・ステレオ');
+            assert.deepEqual(await dialog.state(), IDLE);
+        });
+
+        it('plays with the sliders, the list and BYPASS free; ■ holds it and ▶ goes on', async () => {
+            await liveWith(takeFiles['take.wav']);
+            await dialog.click('play');
+            await dialog.waitForState(LIVE_PLAYING);
+            assert.equal(await dialog.focused(), 'stop');
+            await waitFor(async () => secondsOf((await dialog.strip()).time) > 0.5, 20000, 'the time stands still');
+            await dialog.setSliders([80, 30, 60]);
+            await dialog.selectEffect('コーラス');
+            await dialog.click('bypass');
+            await dialog.click('bypass');
+            await sleep(300);
+            assert.deepEqual(await dialog.state(), LIVE_PLAYING);
+            assert.equal(await dialog.message(), null);
+
+            await dialog.click('stop');
+            assert.deepEqual(await dialog.state(), IDLE);
+            assert.equal(await dialog.focused(), 'play');
+            await sleep(300);
+            const held = secondsOf((await dialog.strip()).time);
+            await sleep(500);
+            assert.equal(secondsOf((await dialog.strip()).time), held);
+            await dialog.click('play');
+            await dialog.waitForState(LIVE_PLAYING);
+            await waitFor(async () => secondsOf((await dialog.strip()).time) > held, 20000, 'it does not go on');
+            assert.ok(secondsOf((await dialog.strip()).time) < held + 2, 'it went on from elsewhere');
+            await dialog.click('stop');
+        });
+
+        it('goes over to the render of the settings that play, which 保存... writes', async () => {
+            await liveWith(takeFiles['take.wav']);
+            await dialog.selectEffect('WOW');
+            await dialog.click('play');
+            await dialog.waitForState(LIVE_PLAYING);
+            await dialog.setSliders([80, 20, 50]);
+            await waitFor(async () => (await dialog.strip()).playsRender, 30000, 'the render never plays');
+            assert.match((await dialog.strip()).level, /^音量 [+-]?\d+\.\d dB$/);
+            // Saved while it plays, with the same settings: the same render.
+            await dialog.click('save');
+            const saved = await session.downloaded('take-wow.wav');
+            assert.ok(saved.equals(cli.render(takes['take.wav'], 'wow', [80, 20, 50])));
+            await dialog.waitForState(LIVE_PLAYING);
+            await dialog.click('stop');
+        });
+
+        it('seeks where the strip is clicked or by its keys, and plays to the end', async () => {
+            await liveWith(takeFiles['take.wav']);
+            const box = await page.$eval('#strip canvas', (canvas) => {
+                const { left, top, width, height } = canvas.getBoundingClientRect();
+                return { left, top, width, height };
+            });
+            await page.mouse.click(box.left + box.width / 2, box.top + box.height / 2);
+            await waitFor(async () => Math.abs(secondsOf((await dialog.strip()).time) - 4) < 0.1, 10000, 'no seek to the middle');
+            await page.focus('#strip');
+            await page.keyboard.press('ArrowLeft');
+            await waitFor(async () => Math.abs(secondsOf((await dialog.strip()).time) - 3) < 0.1, 10000, 'no second back');
+            await page.keyboard.press('End');
+            await dialog.click('play');
+            await dialog.waitForState(IDLE);
+            assert.equal(await dialog.focused(), 'play');
+            assert.equal((await dialog.strip()).time, `${TAKE_TIME} / ${TAKE_TIME}`);
+            // ▶ after the end plays from the start.
+            await dialog.click('play');
+            await dialog.waitForState(LIVE_PLAYING);
+            await waitFor(async () => secondsOf((await dialog.strip()).time) < 4, 10000, 'not from the start');
+            await dialog.click('stop');
+        });
+
+        it('plays through the worklet under a policy that allows its data: address, and as ▶ always did under one that does not', async () => {
+            const policy = (scripts) =>
+                `default-src 'none'; script-src ${scripts}; worker-src blob:; style-src 'unsafe-inline'; img-src data:`;
+            const cases = [
+                ["'unsafe-inline' 'wasm-unsafe-eval' data:", LIVE_PLAYING],
+                ["'unsafe-inline' 'wasm-unsafe-eval'", PLAYING],
+            ];
+            for (const [scripts, playing] of cases) {
+                const html = readFileSync(PAGE, 'utf8').replace(
+                    '<head>',
+                    `<head>\n<meta http-equiv="Content-Security-Policy" content="${policy(scripts)}">`,
+                );
+                const file = path.join(folder, 'policy.html');
+                writeFileSync(file, html);
+                await session.open(pathToFileURL(file).href);
+                await dialog.choose(takeFiles['take.wav']);
+                await page.keyboard.press('F2');
+                await dialog.click('play');
+                await dialog.waitForState(playing);
+                assert.equal(await dialog.message(), null, scripts);
+                await dialog.click('stop');
+            }
+        });
+
+        it('has no serious or critical violation of access in live mode, idle or playing', async () => {
+            await liveWith(takeFiles['take.wav']);
+            const seen = { idle: await violations(page) };
+            await dialog.click('play');
+            await dialog.waitForState(LIVE_PLAYING);
+            seen.playing = await violations(page);
+            await dialog.click('stop');
+            await page.click('#client', { button: 'right' });
+            seen['menu open'] = await violations(page);
+            assert.deepEqual(seen, { idle: [], playing: [], 'menu open': [] });
+        });
+
+        it('plays as ▶ always did a file the live stream does not take', async () => {
+            await liveWith(takeFiles['take.wav']);
+            await dialog.choose(takeFiles['deep.wav']);
+            await dialog.click('play');
+            const { text } = await dialog.waitForMessage();
+            assert.equal(text, (await dialog.catalogue()).errors['1004']);
+            await dialog.closeMessage();
+            assert.deepEqual(await dialog.state(), IDLE);
+            assert.equal((await dialog.strip()).format, texts.stripNoFile);
         });
     });
 }
