@@ -330,11 +330,10 @@ class LivePlayer {
                 break;
             }
             written.push(this.expect('written'));
-            this.post(
-                { kind: 'track', render, effect: settings.effect, levels: settings.levels, first: at === 0, bytes },
-                [bytes],
-            );
+            const first = at === 0;
+            // Counted before it goes: a buffer handed over is empty here.
             at += bytes.byteLength;
+            this.post({ kind: 'track', render, effect: settings.effect, levels: settings.levels, first, bytes }, [bytes]);
             if (written.length >= LIVE_CHUNKS_AHEAD) {
                 await written.shift();
             }

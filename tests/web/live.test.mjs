@@ -5,7 +5,7 @@
 // dialog, in each browser.
 
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -27,7 +27,10 @@ const FILES = {
 describe('the live worklet under V8', () => {
     it('obtains no memory in process(), in the module or in JavaScript, before and after compiling', () => {
         const folder = path.dirname(fileURLToPath(import.meta.url));
-        for (const compilers of [[], ['--no-opt', '--no-sparkplug', '--no-maglev']]) {
+        // The compilers this Node's V8 has, to turn off.
+        const options = spawnSync(process.execPath, ['--v8-options'], { encoding: 'utf8' }).stdout;
+        const off = ['opt', 'sparkplug', 'maglev'].filter((compiler) => options.includes(`  --${compiler} `));
+        for (const compilers of [[], off.map((compiler) => `--no-${compiler}`)]) {
             const run = spawnSync(process.execPath, ['--expose-gc', '--no-liftoff', ...compilers, 'worklet-probe.mjs', PAGE], {
                 cwd: folder,
                 encoding: 'utf8',
@@ -337,6 +340,63 @@ for (const name of BROWSERS) {
             await page.click('#client', { button: 'right' });
             seen['menu open'] = await violations(page);
             assert.deepEqual(seen, { idle: [], playing: [], 'menu open': [] });
+        });
+
+        it('plays at the sound server what the command line writes, with the new levels once the render has come', async () => {
+            // A sink of floats of its own, so that the sound server keeps the
+            // browser's samples as they are, recorded at its monitor.
+            const sink = `kilnmoor_live_${name}`;
+            const module = spawnSync('pactl', ['load-module', 'module-null-sink', `sink_name=${sink}`, 'format=float32le', 'rate=44100', 'channels=2'], { encoding: 'utf8' });
+            assert.equal(module.status, 0, module.stderr);
+            const recorder = spawn('parec', [`--device=${sink}.monitor`, '--format=float32le', '--rate=44100', '--channels=2', '--raw']);
+            const pieces = [];
+            recorder.stdout.on('data', (piece) => pieces.push(piece));
+            const audible = await launch(name, { audible: true, env: { ...process.env, PULSE_SINK: sink } });
+            try {
+                const heard = new Dialog(audible);
+                await audible.open();
+                await heard.choose(takeFiles['take.wav']);
+                await audible.page.keyboard.press('F2');
+                await waitFor(async () => (await heard.strip()).time !== '', 30000, 'the strip shows no file');
+                await heard.selectEffect('WOW');
+                await heard.click('play');
+                // Once the sound flows, the sliders move.
+                await waitFor(async () => secondsOf((await heard.strip()).time) > 1, 30000, 'the time stands still');
+                await heard.setSliders([80, 20, 50]);
+                await waitFor(async () => (await heard.strip()).playsRender, 30000, 'the render never plays');
+                await heard.waitForState(IDLE);
+                await sleep(500);
+            } finally {
+                await audible.close();
+                recorder.kill();
+                spawnSync('pactl', ['unload-module', module.stdout.trim()]);
+            }
+            const recorded = Buffer.concat(pieces);
+            const floats = new Float32Array(recorded.buffer, recorded.byteOffset, Math.floor(recorded.length / 4));
+            const played = Int16Array.from(floats, (value) => value * 32768);
+            assert.ok(floats.every((value, index) => value * 32768 === played[index]), 'samples that are not 16-bit ones');
+            const samples = (wav) => {
+                const data = samplesOf(wav);
+                return new Int16Array(data.buffer, data.byteOffset, data.length / 2);
+            };
+            const before = samples(cli.render(takes['take.wav'], 'wow', [0, 100, 100]));
+            const after = samples(cli.render(takes['take.wav'], 'wow', [80, 20, 50]));
+            // Where the file's frame 0 is in the recording, by the render's
+            // last second, which must be there whole.
+            const last = after.subarray(after.length - 2 * 44100);
+            const start = played.findIndex((_, at) => last.every((value, index) => played[at + index] === value)) - (after.length - last.length);
+            assert.ok(start > -after.length, 'the render\'s last second is not at the sound server');
+            const at = (index) => played[start + index];
+            // Before the move (under a second of the file in), the old levels.
+            const moved = 44100 * 2;
+            const from = Math.max(0, -start) + 2 * 1000;
+            assert.ok(before.subarray(from, moved).every((value, index) => at(from + index) === value), 'not the old levels before the move');
+            // From some point after it on, the new levels' render, to the end.
+            let switched = after.length;
+            while (switched > 0 && at(switched - 1) === after[switched - 1]) {
+                --switched;
+            }
+            assert.ok(switched < after.length - 5 * 44100 * 2, `the render plays from frame ${switched / 2} on only`);
         });
 
         it('plays as ▶ always did a file the live stream does not take', async () => {
