@@ -30,8 +30,10 @@ class LivePlayer {
         // Answers awaited from the worklet, in the order asked.
         this.awaited = [];
         // The file in the worklet: {number, file, size, rate, channels, bits,
-        // frames, outline}; and the number of a file that made the module fail.
+        // frames, outline}; the number of the file on its way there; and the
+        // number of a file that made the module fail.
         this.loaded = null;
+        this.loading = -1;
         this.refused = -1;
         this.playing = false;
         // Counts ▶: an end the worklet told of before the last ▶ is over.
@@ -92,9 +94,7 @@ class LivePlayer {
     // The worklet's module failed (out of memory for a file, say): the
     // worklet goes, and the file it failed on plays as ▶ always did.
     broken(reason) {
-        if (this.loaded !== null) {
-            this.refused = this.loaded.number;
-        }
+        this.refused = this.loaded?.number ?? this.loading;
         this.dropNode(new LiveUnavailable(reason));
         this.onBroken?.();
         if (this.playing) {
@@ -174,6 +174,7 @@ class LivePlayer {
         }
         this.pause();
         this.loaded = this.fed = null;
+        this.loading = number;
         const session = this.session;
         const stillOpen = () => {
             if (session !== this.session) {
