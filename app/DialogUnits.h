@@ -13,6 +13,11 @@
 // a * b / c rounded half away from zero, as Windows' MulDiv computes it.
 int MulDiv(int nNumber, int nNumerator, int nDenominator);
 
+// A place and a size in dialog units, as a template gives them.
+struct CDialogRect {
+    int x, y, cx, cy;
+};
+
 class CDialogUnits {
 public:
     CDialogUnits(int nBaseX, int nBaseY) : m_nBaseX(nBaseX), m_nBaseY(nBaseY) {}
@@ -27,6 +32,7 @@ public:
     // Position and size are converted each on its own, as dialog creation
     // does, so a control's right edge may be one pixel off the sum.
     QRect Rect(int x, int y, int cx, int cy) const { return QRect(X(x), Y(y), X(cx), Y(cy)); }
+    QRect Rect(const CDialogRect& rect) const { return Rect(rect.x, rect.y, rect.cx, rect.cy); }
     QSize Size(int cx, int cy) const { return QSize(X(cx), Y(cy)); }
 
 private:

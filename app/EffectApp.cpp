@@ -14,11 +14,14 @@ CEffectApp::CEffectApp(int& argc, char** argv) : QApplication(argc, argv)
     setDesktopFileName(QStringLiteral(KILNMOOR_APP_ID));
 }
 
-void CEffectApp::InitInstance(const QString& strFile)
+void CEffectApp::InitInstance(const QString& strFile, const std::optional<CPresetLine>& preset, bool bLive)
 {
     RemoveTemporaryFilesOnSignals();
     SetUpApplication(*this);
     CEffectDlg dlg;
+    if (preset)
+        dlg.ApplyPreset(*preset);
+    dlg.SetLiveMode(bLive);
     if (!strFile.isEmpty())
         dlg.OnDropFiles({strFile});
     dlg.exec();

@@ -4,16 +4,21 @@
 #include "app/AppTexts.h"
 #include "app/Artwork.h"
 #include "app/DialogUnits.h"
+#include "app/EffectDlgTemplate.h"
+#include "app/FileStrip.h"
 #include "app/MessageBox.h"
 #include "app/RenderTask.h"
 #include "app/SliderCtrl.h"
 #include "app/ToggleButton.h"
+#include "catalogue/DialogTexts.h"
 #include "engine/Render.h"
 #include "engine/SameFile.h"
 #include "engine/Texts.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -21,6 +26,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
+#include <QShortcut>
 #include <QMimeData>
 #include <QPointer>
 #include <QProgressBar>
@@ -44,6 +51,13 @@ constexpr int PROGRESS_STEPS = 1000;
 QString FromEngine(std::string_view strText)
 {
     return QString::fromUtf8(strText.data(), static_cast<qsizetype>(strText.size()));
+}
+
+// What a screen reader calls a slider: its label, or where the effect gives
+// it none, its place.
+QString SliderName(const QString& strLabel, size_t nSlider)
+{
+    return strLabel.isEmpty() ? FromEngine(TEXT_SLIDER_PLACES[nSlider]) : strLabel;
 }
 
 // Paths go to the engine in the file system's own encoding.
@@ -83,9 +97,9 @@ public:
 
 // A slider's tool tip: its level, 0 at the bottom to 100 at the top as the
 // command line takes it, and what moving it does.
-void SetSliderTip(QSlider* pSlider, const CSliderInfo& info)
+void SetSliderTip(CSliderCtrl* pSlider, const CSliderInfo& info)
 {
-    QString strTip = QString::number(pSlider->value());
+    QString strTip = QString::number(pSlider->GetLevel());
     if (!info.strHelp.empty())
         strTip += QString::fromUtf8(TEXT_LEVEL_HELP_SEPARATOR) + FromEngine(info.strHelp);
     pSlider->setToolTip(strTip);
@@ -118,10 +132,10 @@ CEffectDlg::~CEffectDlg()
     OnDestroy();
 }
 
-// Dialog template 102: the items in tab order, at their positions in dialog
-// units of the dialog font.
+// The controls of dialog template 102, made in its tab order.
 void CEffectDlg::CreateControls()
 {
+    namespace T = EffectDlgTemplate;
     // The program's main window, with its own task-bar entry, rather than a
     // dialog that window managers may hide from the task bar.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -130,60 +144,74 @@ void CEffectDlg::CreateControls()
     setFont(DialogFont());
     setAcceptDrops(true);
     const CDialogUnits units = CDialogUnits::FromFont(font());
-    setFixedSize(units.Size(230, 183));
+    setFixedSize(units.Size(T::WIDTH, T::HEIGHT));
+    const auto place = [&units](QWidget* pControl, const CDialogItem& item) {
+        pControl->setGeometry(units.Rect(item.rect));
+    };
+    const auto text = [](const CDialogItem& item) { return QString::fromUtf8(item.pszText); };
 
-    m_buttonOK = new QPushButton(QStringLiteral("終了"), this);
-    m_buttonOK->setGeometry(units.Rect(173, 158, 50, 18));
+    m_buttonOK = new QPushButton(text(T::BUTTON_OK), this);
+    place(m_buttonOK, T::BUTTON_OK);
     m_buttonOK->setDefault(true);
 
+    // The icon buttons and the path say to a screen reader what they are.
     m_buttonStop = new QPushButton(this);
-    m_buttonStop->setGeometry(units.Rect(201, 92, 22, 25));
+    place(m_buttonStop, T::BUTTON_STOP);
+    m_buttonStop->setAccessibleName(QString::fromUtf8(TEXT_NAME_STOP));
 
     m_buttonPlay = new QPushButton(this);
-    m_buttonPlay->setGeometry(units.Rect(173, 92, 22, 25));
+    place(m_buttonPlay, T::BUTTON_PLAY);
+    m_buttonPlay->setAccessibleName(QString::fromUtf8(TEXT_NAME_PLAY));
 
-    m_buttonFile = new QPushButton(QStringLiteral("ファイル..."), this);
-    m_buttonFile->setGeometry(units.Rect(7, 7, 42, 17));
+    m_buttonFile = new QPushButton(text(T::BUTTON_FILE), this);
+    place(m_buttonFile, T::BUTTON_FILE);
 
     m_editPath = new QLineEdit(this);
-    m_editPath->setGeometry(units.Rect(53, 7, 170, 15));
+    place(m_editPath, T::EDIT_PATH);
+    m_editPath->setAccessibleName(QString::fromUtf8(TEXT_NAME_PATH));
     // A file dropped on the path is a file dropped on the window, not text.
     m_editPath->setAcceptDrops(false);
 
     m_sliderParam1 = new CSliderCtrl(this);
-    m_sliderParam1->setGeometry(units.Rect(7, 57, 22, 106));
+    place(m_sliderParam1, T::SLIDER_PARAM1);
 
     m_sliderParam2 = new CSliderCtrl(this);
-    m_sliderParam2->setGeometry(units.Rect(61, 57, 23, 106));
+    place(m_sliderParam2, T::SLIDER_PARAM2);
 
-    m_checkBypass = new CToggleButton(QStringLiteral("BYPASS"), this);
-    m_checkBypass->setGeometry(units.Rect(194, 61, 29, 14));
+    m_checkBypass = new CToggleButton(text(T::CHECK_BYPASS), this);
+    place(m_checkBypass, T::CHECK_BYPASS);
 
-    m_buttonSave = new QPushButton(QStringLiteral("保存..."), this);
-    m_buttonSave->setGeometry(units.Rect(173, 135, 50, 18));
+    m_buttonSave = new QPushButton(text(T::BUTTON_SAVE), this);
+    place(m_buttonSave, T::BUTTON_SAVE);
 
-    QLabel* pStaticEffect = new QLabel(QStringLiteral("効果の種類："), this);
-    pStaticEffect->setGeometry(units.Rect(7, 34, 39, 8));
+    QLabel* pStaticEffect = new QLabel(text(T::STATIC_EFFECT), this);
+    place(pStaticEffect, T::STATIC_EFFECT);
 
     m_comboEffect = new QComboBox(this);
-    m_comboEffect->setGeometry(units.Rect(53, 33, 114, 154));
+    // The label names the list to a screen reader; it has no shortcut.
+    pStaticEffect->setBuddy(m_comboEffect);
+    place(m_comboEffect, T::COMBO_EFFECT);
     auto* pDropDownStyle = new CDropDownStyle(m_comboEffect->style()->name());
     pDropDownStyle->setParent(m_comboEffect);
     m_comboEffect->setStyle(pDropDownStyle);
 
     m_sliderParam3 = new CSliderCtrl(this);
-    m_sliderParam3->setGeometry(units.Rect(118, 57, 23, 106));
+    place(m_sliderParam3, T::SLIDER_PARAM3);
 
     m_editLabel1 = CreateLabelField(this);
-    m_editLabel1->setGeometry(units.Rect(7, 163, 51, 13));
+    place(m_editLabel1, T::EDIT_LABEL1);
     m_editLabel2 = CreateLabelField(this);
-    m_editLabel2->setGeometry(units.Rect(61, 163, 51, 13));
+    place(m_editLabel2, T::EDIT_LABEL2);
     m_editLabel3 = CreateLabelField(this);
-    m_editLabel3->setGeometry(units.Rect(118, 163, 51, 13));
+    place(m_editLabel3, T::EDIT_LABEL3);
+    // Each label field is named by the place of its slider; the label is
+    // what it holds.
+    QLineEdit* const apLabels[] = {m_editLabel1, m_editLabel2, m_editLabel3};
+    for (size_t nSlider = 0; nSlider < std::size(apLabels); ++nSlider)
+        apLabels[nSlider]->setAccessibleName(FromEngine(TEXT_SLIDER_PLACES[nSlider]));
 
-    // Between Play and Stop above and Save below, out of the tab order.
     m_progressRender = new QProgressBar(this);
-    m_progressRender->setGeometry(units.Rect(173, 122, 50, 8));
+    m_progressRender->setGeometry(units.Rect(T::PROGRESS_RENDER));
     m_progressRender->setRange(0, PROGRESS_STEPS);
     m_progressRender->setTextVisible(false);
     m_progressRender->hide();
@@ -209,16 +237,34 @@ void CEffectDlg::CreateControls()
 
 void CEffectDlg::OnInitDialog(const std::array<CEffectInfo, EFFECT_COUNT>& catalogue)
 {
-    // The About entry lives in the dialog's context menu, on a right click on
-    // its background or the menu key, and answers the help key.
+    // The dialog's context menu, on a right click on its background or the
+    // menu key (OnContextMenu): the presets of the selected effect and the
+    // item that copies the current line, then the About entry, which also
+    // answers the help key.
+    m_menuPresets = new QMenu(this);
+    connect(m_menuPresets, &QMenu::aboutToShow, this, &CEffectDlg::OnPresetsMenu);
+    m_actionPresets = new QAction(QString::fromUtf8(APP_TEXT_PRESETS), this);
+    m_actionPresets->setMenu(m_menuPresets);
+    addAction(m_actionPresets);
+    m_actionCopyLine = new QAction(QString::fromUtf8(APP_TEXT_COPY_LINE), this);
+    connect(m_actionCopyLine, &QAction::triggered, this, &CEffectDlg::OnCopyLine);
+    addAction(m_actionCopyLine);
     const char* pszAbout = FindText(IDS_ABOUTBOX);
     if (pszAbout != nullptr && *pszAbout != '\0') {
+        QAction* pSeparator = new QAction(this);
+        pSeparator->setSeparator(true);
+        addAction(pSeparator);
         m_actionAbout = new QAction(QString::fromUtf8(pszAbout), this);
         m_actionAbout->setShortcut(QKeySequence(Qt::Key_F1));
         connect(m_actionAbout, &QAction::triggered, this, &CEffectDlg::OnAbout);
         addAction(m_actionAbout);
-        setContextMenuPolicy(Qt::ActionsContextMenu);
     }
+    // The path's own menu, with the line's paste.
+    m_editPath->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_editPath, &QWidget::customContextMenuRequested, this, [this](const QPoint& point) {
+        const std::unique_ptr<QMenu> pMenu(CreatePathMenu());
+        pMenu->exec(m_editPath->mapToGlobal(point));
+    });
 
     setWindowIcon(m_hIcon);
     m_buttonPlay->setIcon(PlayIcon());
@@ -256,21 +302,22 @@ void CEffectDlg::OnInitDialog(const std::array<CEffectInfo, EFFECT_COUNT>& catal
     m_comboEffect->resize(m_comboEffect->width(), nComboHeight);
     const int nRowHeight = std::max(1, m_comboEffect->view()->sizeHintForRow(0));
     const int nFrame = 2 * m_comboEffect->view()->frameWidth();
-    m_comboEffect->setMaxVisibleItems(std::max(1, (units.Y(154) - nComboHeight - nFrame) / nRowHeight));
+    m_comboEffect->setMaxVisibleItems(
+        std::max(1, (units.Y(EffectDlgTemplate::COMBO_EFFECT.rect.cy) - nComboHeight - nFrame) / nRowHeight));
 
     UpdateData(false);
 
-    // A slider's position counts the levels from the top.
     m_sliderParam1->SetRange(0, LEVEL_MAX);
-    m_sliderParam1->SetPos(LEVEL_MAX - START_LEVELS[0]);
+    m_sliderParam1->SetLevel(START_LEVELS[0]);
     m_sliderParam1->SetTicFreq(SLIDER_TICKS);
     m_sliderParam2->SetRange(0, LEVEL_MAX);
     m_sliderParam2->SetTicFreq(SLIDER_TICKS);
-    m_sliderParam2->SetPos(LEVEL_MAX - START_LEVELS[1]);
+    m_sliderParam2->SetLevel(START_LEVELS[1]);
     m_sliderParam3->SetRange(0, LEVEL_MAX);
     m_sliderParam3->SetTicFreq(SLIDER_TICKS);
-    m_sliderParam3->SetPos(LEVEL_MAX - START_LEVELS[2]);
+    m_sliderParam3->SetLevel(START_LEVELS[2]);
 
+    CreateLiveControls();
     ApplyState(EDlgState::Start);
     // Without it, BYPASS still previews; the user hears why once the window
     // is up, and again from Play.
@@ -321,6 +368,10 @@ void CEffectDlg::ApplyState(EDlgState state)
     m_comboEffect->setEnabled(controls.bList);
     if (m_actionAbout != nullptr)
         m_actionAbout->setEnabled(controls.bAbout);
+    if (m_actionLive != nullptr)
+        m_actionLive->setEnabled(controls.bAbout);
+    // A preset, and a pasted line, choose the effect as the list does.
+    m_actionPresets->setEnabled(controls.bList);
 }
 
 QString CEffectDlg::ChooseSourceFile()
@@ -351,6 +402,8 @@ void CEffectDlg::OnChangeEditPath()
 
 void CEffectDlg::OnFileChosen()
 {
+    // Live playback belongs to the file it plays.
+    m_livePlayer.Stop();
     ApplyState(m_player.IsOpen() ? EDlgState::PlayingNewFile : EDlgState::Idle);
 }
 
@@ -388,6 +441,61 @@ void CEffectDlg::dropEvent(QDropEvent* pEvent)
     pEvent->acceptProposedAction();
 }
 
+void CEffectDlg::ApplyPreset(const CPresetLine& line)
+{
+    const int nIndex = m_comboEffect->findData(QVariant::fromValue(static_cast<qlonglong>(line.nEffect)));
+    if (nIndex < 0)
+        return;
+    m_comboEffect->setCurrentIndex(nIndex);
+    SetLabels(m_catalogue[line.nEffect]);
+    m_sliderParam1->SetLevel(line.aLevels[0]);
+    m_sliderParam2->SetLevel(line.aLevels[1]);
+    m_sliderParam3->SetLevel(line.aLevels[2]);
+}
+
+std::string CEffectDlg::CurrentLine() const
+{
+    const int64_t nSlot = m_comboEffect->currentData().toLongLong();
+    if (nSlot < 0 || static_cast<size_t>(nSlot) >= m_catalogue.size())
+        return {};
+    return PresetLineText({static_cast<size_t>(nSlot),
+                           {m_sliderParam1->GetLevel(), m_sliderParam2->GetLevel(), m_sliderParam3->GetLevel()}});
+}
+
+void CEffectDlg::OnPresetsMenu()
+{
+    m_menuPresets->clear();
+    const int64_t nSlot = m_comboEffect->currentData().toLongLong();
+    if (nSlot < 0 || static_cast<size_t>(nSlot) >= m_catalogue.size())
+        return;
+    const size_t nEffect = static_cast<size_t>(nSlot);
+    for (const CPresetInfo& preset : m_catalogue[nEffect].presets) {
+        QAction* pAction = m_menuPresets->addAction(FromEngine(preset.strName));
+        pAction->setToolTip(QString::fromStdString(PresetLineText(nEffect, preset)));
+        connect(pAction, &QAction::triggered, this,
+                [this, line = CPresetLine{nEffect, preset.aLevels}] { ApplyPreset(line); });
+    }
+}
+
+void CEffectDlg::OnCopyLine()
+{
+    QGuiApplication::clipboard()->setText(QString::fromStdString(CurrentLine()));
+}
+
+QMenu* CEffectDlg::CreatePathMenu()
+{
+    QMenu* pMenu = m_editPath->createStandardContextMenu();
+    pMenu->addSeparator();
+    QAction* pPaste = pMenu->addAction(QString::fromUtf8(APP_TEXT_PASTE_LINE));
+    const QByteArray text = QGuiApplication::clipboard()->text().trimmed().toUtf8();
+    const std::optional<CPresetLine> line
+        = ParsePresetLine(std::string_view(text.constData(), static_cast<size_t>(text.size())));
+    pPaste->setEnabled(line.has_value() && m_comboEffect->isEnabled());
+    if (line)
+        connect(pPaste, &QAction::triggered, this, [this, nLine = *line] { ApplyPreset(nLine); });
+    return pMenu;
+}
+
 void CEffectDlg::OnSelchangeComboEffect()
 {
     size_t nSlot = 0;
@@ -412,8 +520,10 @@ void CEffectDlg::SetLabels(const CEffectInfo& info)
     QLineEdit* const apLabels[] = {m_editLabel1, m_editLabel2, m_editLabel3};
     CSliderCtrl* const apSliders[] = {m_sliderParam1, m_sliderParam2, m_sliderParam3};
     for (int32_t nLine = 1; nLine <= 3; ++nLine) {
-        apLabels[nLine - 1]->setText(FromEngine(info.Text(nLine)));
-        SetSliderTip(apSliders[nLine - 1], info.aSliders[static_cast<size_t>(nLine - 1)]);
+        const auto nSlider = static_cast<size_t>(nLine - 1);
+        apLabels[nSlider]->setText(FromEngine(info.Text(nLine)));
+        apSliders[nSlider]->setAccessibleName(SliderName(apLabels[nSlider]->text(), nSlider));
+        SetSliderTip(apSliders[nSlider], info.aSliders[nSlider]);
     }
 }
 
@@ -422,8 +532,7 @@ std::optional<int32_t> CEffectDlg::Render(const QString& strDest)
     CEffect* pEffect = SelectedEffect();
     if (pEffect == nullptr)
         return std::nullopt;
-    SetLevels(*pEffect, LEVEL_MAX - m_sliderParam1->GetPos(), LEVEL_MAX - m_sliderParam2->GetPos(),
-              LEVEL_MAX - m_sliderParam3->GetPos());
+    SetLevels(*pEffect, m_sliderParam1->GetLevel(), m_sliderParam2->GetLevel(), m_sliderParam3->GetLevel());
 
     // Only "終了" works while the render runs: it cancels the render and
     // closes. The dialog comes back as it was.
@@ -452,6 +561,10 @@ std::optional<int32_t> CEffectDlg::Render(const QString& strDest)
     if (m_pDeferredNotice != nullptr) {
         const std::unique_ptr<CMediaNotifyEvent> pNotice = std::move(m_pDeferredNotice);
         OnMediaNotify(*pNotice);
+    }
+    if (m_pDeferredLiveEnd != nullptr) {
+        const std::unique_ptr<CLiveEndEvent> pEnd = std::move(m_pDeferredLiveEnd);
+        OnLiveEnd(pEnd->m_nError, pEnd->m_strError);
     }
     return nResult;
 }
@@ -493,16 +606,17 @@ void CEffectDlg::OnButtonSave()
 
 void CEffectDlg::OnButtonPlay()
 {
+    if (m_pLive != nullptr)
+        return OnLivePlay();
     UpdateData(true);
     // A file dropped during playback enables Play again. The playback ends
     // first, so that two never sound at once and the render does not replace
     // the file being played.
     if (m_player.IsOpen())
         OnButtonStop();
-    // Before any render: a preview that cannot be heard is not worth one.
-    if (m_player.CheckOutput(this) != 0)
-        return;
 
+    // The player looks for a sound output before it plays: after the render,
+    // so that a file that cannot be rendered says why whatever the output.
     QString strFile = m_strPath;
     if (!m_bBypass) {
         if (!m_tempFile.Keep()) {
@@ -524,6 +638,8 @@ void CEffectDlg::OnButtonPlay()
 // sets them again.
 void CEffectDlg::OnButtonStop()
 {
+    if (m_livePlayer.IsOpen())
+        return OnLiveStop();
     m_player.Close();
     ApplyState(EDlgState::Idle);
     m_buttonPlay->setFocus();
@@ -551,10 +667,14 @@ void CEffectDlg::OnMediaNotify(const CMediaNotifyEvent& notice)
 
 void CEffectDlg::customEvent(QEvent* pEvent)
 {
-    if (pEvent->type() == CMediaNotifyEvent::EventType())
+    if (pEvent->type() == CMediaNotifyEvent::EventType()) {
         OnMediaNotify(static_cast<const CMediaNotifyEvent&>(*pEvent));
-    else
+    } else if (pEvent->type() == CLiveEndEvent::EventType()) {
+        const auto& end = static_cast<const CLiveEndEvent&>(*pEvent);
+        OnLiveEnd(end.m_nError, end.m_strError);
+    } else {
         QDialog::customEvent(pEvent);
+    }
 }
 
 void CEffectDlg::OnAbout()
@@ -580,6 +700,185 @@ void CEffectDlg::done(int nResult)
 void CEffectDlg::OnDestroy()
 {
     CancelRender();
+    SetLiveMode(false);
     m_effects.Release();
     m_tempFile.Remove();
+}
+
+// Live mode. How often the strip is drawn anew, and how long a typed path
+// waits before the strip reads it.
+namespace {
+
+constexpr int STRIP_INTERVAL_MS = 33;
+constexpr int LIVE_LOAD_DELAY_MS = 300;
+
+} // namespace
+
+void CEffectDlg::CreateLiveControls()
+{
+    // The switch is no item of the dialog's own: the menu takes it in where
+    // it applies (OnContextMenu), and F2 works anywhere in the window. The
+    // item shows the key, which it answers itself only while the menu is open.
+    m_actionLive = new QAction(QString::fromUtf8(TEXT_LIVE_MODE), this);
+    m_actionLive->setCheckable(true);
+    m_actionLive->setShortcut(QKeySequence(Qt::Key_F2));
+    m_actionLive->setShortcutContext(Qt::WidgetShortcut);
+    connect(m_actionLive, &QAction::triggered, this, [this](bool bChecked) { SetLiveMode(bChecked); });
+    auto* pLiveKey = new QShortcut(QKeySequence(Qt::Key_F2), this);
+    connect(pLiveKey, &QShortcut::activated, this, [this] {
+        if (m_actionLive->isEnabled())
+            SetLiveMode(m_pLive == nullptr);
+    });
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, &CEffectDlg::OnContextMenu);
+
+    const CDialogUnits units = CDialogUnits::FromFont(font());
+    m_stripFile = new CFileStrip(this);
+    m_stripFile->setGeometry(units.Rect(EffectDlgTemplate::STRIP_FILE));
+    m_stripFile->hide();
+    connect(m_stripFile, &CFileStrip::SeekRequested, this, &CEffectDlg::OnLiveSeek);
+    m_liveTimer.setInterval(STRIP_INTERVAL_MS);
+    connect(&m_liveTimer, &QTimer::timeout, this, &CEffectDlg::OnLiveTimer);
+    m_liveLoadTimer.setSingleShot(true);
+    connect(&m_liveLoadTimer, &QTimer::timeout, this, [this] { PrepareLive(false); });
+
+    // What changes the sound reaches the stream at once, in live mode.
+    for (CSliderCtrl* pSlider : {m_sliderParam1, m_sliderParam2, m_sliderParam3})
+        connect(pSlider, &QSlider::valueChanged, this, &CEffectDlg::OnLiveSettingsChanged);
+    connect(m_comboEffect, &QComboBox::activated, this, &CEffectDlg::OnLiveSettingsChanged);
+    connect(m_checkBypass, &QPushButton::toggled, this, [this](bool bBypass) {
+        if (m_pLive != nullptr)
+            m_pLive->SetBypass(bBypass);
+    });
+    connect(m_editPath, &QLineEdit::textChanged, this, [this] {
+        if (m_pLive != nullptr)
+            m_liveLoadTimer.start(LIVE_LOAD_DELAY_MS);
+    });
+}
+
+// The window's menu: the dialog's own items, and the live switch with what
+// changes the sound, before the version box, once there is a file to play
+// (or while live mode is on).
+void CEffectDlg::OnContextMenu(const QPoint& point)
+{
+    QMenu menu(this);
+    bool bLiveItem = m_pLive != nullptr || !m_strPath.isEmpty();
+    for (QAction* pAction : actions()) {
+        if (pAction->isSeparator() && bLiveItem) {
+            menu.addAction(m_actionLive);
+            bLiveItem = false;
+        }
+        menu.addAction(pAction);
+    }
+    if (bLiveItem)
+        menu.addAction(m_actionLive);
+    menu.exec(mapToGlobal(point));
+}
+
+void CEffectDlg::SetLiveMode(bool bLive)
+{
+    if (m_actionLive != nullptr)
+        m_actionLive->setChecked(bLive);
+    if (bLive == (m_pLive != nullptr))
+        return;
+    const CDialogUnits units = CDialogUnits::FromFont(font());
+    if (bLive) {
+        // One sound at a time.
+        if (m_player.IsOpen())
+            OnButtonStop();
+        m_pLive = std::make_unique<CLiveMode>(m_livePlayer);
+        m_pLive->OnRenderFailure([this](const QString& strText, const QString& strDetail) {
+            // From the render's thread: shown from the window's.
+            QMetaObject::invokeMethod(this, [this, strText, strDetail] { AppMessageBox(this, strText, strDetail); },
+                                      Qt::QueuedConnection);
+        });
+        setFixedSize(units.Size(EffectDlgTemplate::WIDTH, EffectDlgTemplate::HEIGHT + EffectDlgTemplate::STRIP_HEIGHT));
+        m_stripFile->show();
+        if (!m_strPath.isEmpty())
+            PrepareLive(false);
+        m_liveTimer.start();
+        OnLiveTimer();
+        return;
+    }
+    m_liveTimer.stop();
+    m_liveLoadTimer.stop();
+    m_pLive.reset();
+    m_stripFile->hide();
+    m_stripFile->Show(nullptr, nullptr, 0, 0);
+    setFixedSize(units.Size(EffectDlgTemplate::WIDTH, EffectDlgTemplate::HEIGHT));
+    if (m_state == EDlgState::LivePlaying)
+        ApplyState(EDlgState::Idle);
+}
+
+CLiveSettings CEffectDlg::LiveSettings() const
+{
+    const int64_t nSlot = m_comboEffect->currentData().toLongLong();
+    return {nSlot >= 0 && static_cast<size_t>(nSlot) < EFFECT_COUNT ? static_cast<size_t>(nSlot) : 0,
+            {m_sliderParam1->GetLevel(), m_sliderParam2->GetLevel(), m_sliderParam3->GetLevel()}};
+}
+
+bool CEffectDlg::PrepareLive(bool bTell)
+{
+    std::vector<CLiveMode::CMessage> messages;
+    if (m_pLive->Prepare(m_strPath, LiveSettings(), m_checkBypass->isChecked(), m_stripFile->Columns(), messages))
+        return true;
+    for (const auto& [strText, strDetail] : messages) {
+        if (bTell)
+            AppMessageBox(this, strText, strDetail);
+    }
+    return false;
+}
+
+void CEffectDlg::OnLivePlay()
+{
+    UpdateData(true);
+    // ▶ after ■ goes on from where it stopped, with what the output held.
+    if (!m_livePlayer.IsOpen() && (m_player.CheckOutput(this) != 0 || !PrepareLive(true)))
+        return;
+    if (m_pLive->Play(this) != 0)
+        return;
+    ApplyState(EDlgState::LivePlaying);
+    m_buttonStop->setFocus();
+}
+
+void CEffectDlg::OnLiveStop()
+{
+    m_pLive->Pause();
+    ApplyState(EDlgState::Idle);
+    m_buttonPlay->setFocus();
+}
+
+// The end of the file, heard, or a failure of the output, explained once the
+// dialog is idle again.
+void CEffectDlg::OnLiveEnd(uint32_t nError, const QString& strError)
+{
+    if (m_pRender != nullptr) {
+        m_pDeferredLiveEnd = std::make_unique<CLiveEndEvent>(nError, strError);
+        return;
+    }
+    m_livePlayer.Stop();
+    ApplyState(m_strPath.isEmpty() ? EDlgState::NoFile : EDlgState::Idle);
+    m_buttonPlay->setFocus();
+    if (nError != 0)
+        AppMessageBox(this, PlayerErrorText(nError), strError);
+}
+
+void CEffectDlg::OnLiveSettingsChanged()
+{
+    if (m_pLive != nullptr)
+        m_pLive->ChangeSettings(LiveSettings());
+}
+
+void CEffectDlg::OnLiveSeek(quint64 nFrame)
+{
+    if (m_pLive == nullptr)
+        return;
+    m_pLive->Seek(nFrame);
+    OnLiveTimer();
+}
+
+void CEffectDlg::OnLiveTimer()
+{
+    if (m_pLive != nullptr)
+        m_pLive->Show(*m_stripFile, LiveSettings().Key());
 }

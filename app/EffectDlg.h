@@ -5,9 +5,11 @@
 // objects for its whole life and starts every render.
 
 #include "app/EffectArray.h"
+#include "app/LiveMode.h"
 #include "app/PreviewFile.h"
 #include "app/WavePlayer.h"
 #include "catalogue/Catalogue.h"
+#include "catalogue/Presets.h"
 #include "catalogue/DialogStates.h"
 
 #include <QDialog>
@@ -24,8 +26,10 @@
 class QAction;
 class QComboBox;
 class QLineEdit;
+class QMenu;
 class QProgressBar;
 class QPushButton;
+class CFileStrip;
 class CRenderTask;
 class CSliderCtrl;
 
@@ -40,6 +44,19 @@ public:
     // Takes a dropped file as the source; a drop of anything but exactly one
     // file changes nothing. Also how a file named on the command line arrives.
     void OnDropFiles(const QStringList& astrPaths);
+
+    // Live mode: ▶ plays the file while the sliders, the list and BYPASS act
+    // on what is heard, and a strip under the controls shows the file. Off as
+    // the dialog starts.
+    void SetLiveMode(bool bLive);
+    bool IsLiveMode() const { return m_pLive != nullptr; }
+
+    // Selects the line's effect and moves the sliders to its levels, as the
+    // user would: how a preset from the menu, a pasted line and --preset
+    // arrive.
+    void ApplyPreset(const CPresetLine& line);
+    // The line of the selected effect at the sliders' levels.
+    std::string CurrentLine() const;
 
     // Control wrappers, in the order of the dialog's data exchange.
     CSliderCtrl* m_sliderParam3 = nullptr;
@@ -60,6 +77,14 @@ public:
     QLineEdit* m_editLabel2 = nullptr;
     QLineEdit* m_editLabel3 = nullptr;
     QAction* m_actionAbout = nullptr;
+    // Live mode's switch, in the window's menu and on F2, and its strip.
+    QAction* m_actionLive = nullptr;
+    CFileStrip* m_stripFile = nullptr;
+    // The context menu's presets of the selected effect, filled as it
+    // opens, and the item that copies the current line.
+    QAction* m_actionPresets = nullptr;
+    QMenu* m_menuPresets = nullptr;
+    QAction* m_actionCopyLine = nullptr;
 
     QString m_strPath;
     bool m_bBypass = false;
@@ -68,6 +93,8 @@ public:
     CPreviewFile m_tempFile;
     CEffectArray m_effects;
     CWavePlayer m_player;
+    // Live mode's sound output.
+    CLivePlayer m_livePlayer;
     QIcon m_hIcon;
     QFont m_font;
 
@@ -76,6 +103,10 @@ protected:
     // returns the chosen path, or an empty string when the user cancels.
     virtual QString ChooseSourceFile();
     virtual QString ChooseSaveFile();
+
+    // The path's context menu: the edit's own items, then one that pastes a
+    // preset's line, enabled when the clipboard holds one. The caller owns it.
+    QMenu* CreatePathMenu();
 
     // Copies the controls into the members (bSaveAndValidate) or the members
     // into the controls.
@@ -107,6 +138,8 @@ private:
     void OnSelchangeComboEffect();
     void OnOK();
     void OnAbout();
+    void OnPresetsMenu();
+    void OnCopyLine();
 
 private:
     void CreateControls();
@@ -118,6 +151,20 @@ private:
     void OnRenderTimer();
     // Ends a render still running, writing nothing, before the dialog goes.
     void CancelRender();
+
+    // Live mode.
+    void CreateLiveControls();
+    void OnContextMenu(const QPoint& point);
+    void OnLivePlay();
+    void OnLiveStop();
+    void OnLiveEnd(uint32_t nError, const QString& strError);
+    // Reads the file and starts the stream on it, unless it plays it already;
+    // bTell shows why it cannot. False when it cannot.
+    bool PrepareLive(bool bTell);
+    CLiveSettings LiveSettings() const;
+    void OnLiveSettingsChanged();
+    void OnLiveSeek(quint64 nFrame);
+    void OnLiveTimer();
 
     // The effect of the current list entry; tells the user and returns
     // nullptr when there is none.
@@ -135,4 +182,11 @@ private:
     QTimer m_renderTimer;
     // The end of a preview that came while a render ran.
     std::unique_ptr<CMediaNotifyEvent> m_pDeferredNotice;
+
+    // Live mode while it is on; the strip's clock, and the wait before a
+    // typed path is read.
+    std::unique_ptr<CLiveMode> m_pLive;
+    QTimer m_liveTimer;
+    QTimer m_liveLoadTimer;
+    std::unique_ptr<CLiveEndEvent> m_pDeferredLiveEnd;
 };

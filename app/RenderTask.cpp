@@ -1,5 +1,6 @@
 #include "app/RenderTask.h"
 
+#include "engine/FileRender.h"
 #include "engine/Render.h"
 
 #include <QEventLoop>
@@ -22,7 +23,11 @@ int32_t CRenderTask::Run()
 {
     QEventLoop loop;
     m_thread = std::thread([this, &loop] {
-        m_nResult = m_effect.ProcessFile(m_strSource, m_strDest, *this);
+        // Cancel also ends a wait for a pipe or a device that gives or takes
+        // nothing, which no progress report would come out of.
+        CFileRenderOptions options;
+        options.pStop = &m_bCancel;
+        m_nResult = RenderFile(m_effect, m_strSource, m_strDest, *this, options);
         // Posted: the loop quits from its own thread. Should the loop be gone
         // by then, Qt drops the call with it.
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);

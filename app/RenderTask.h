@@ -34,7 +34,8 @@ public:
     // ended. Returns the render's result: 0, an error id, or RENDER_CANCELLED.
     int32_t Run();
 
-    // Makes the render stop at its next progress report, writing nothing.
+    // Makes the render stop at its next progress report, or in its wait for
+    // a pipe that gives or takes nothing, writing nothing.
     void Cancel();
     // Blocks until the render's thread has ended; Cancel first to be quick.
     void Wait();

@@ -27,3 +27,13 @@ int CSliderCtrl::GetPos() const
 {
     return minimum() + (maximum() - value());
 }
+
+void CSliderCtrl::SetLevel(int nLevel)
+{
+    setValue(minimum() + nLevel);
+}
+
+int CSliderCtrl::GetLevel() const
+{
+    return value() - minimum();
+}

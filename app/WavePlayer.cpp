@@ -2,7 +2,7 @@
 
 #include "app/AppTexts.h"
 #include "app/MessageBox.h"
-#include "engine/Texts.h"
+#include "catalogue/DialogTexts.h"
 
 #include <QAudioDevice>
 #include <QAudioOutput>
@@ -95,6 +95,13 @@ uint32_t CWavePlayer::Play(QWidget* pNotify, const QString& strPath)
 {
     if (const uint32_t nError = CheckOutput(pNotify))
         return nError;
+    // The player opens its file on the window's thread, and a pipe or a
+    // device would keep it waiting there for good: only regular files.
+    const QFileInfo file(strPath);
+    if (file.exists() && !file.isFile()) {
+        ShowError(PLAYER_CANNOT_OPEN, strPath + QStringLiteral(": not a regular file"));
+        return PLAYER_CANNOT_OPEN;
+    }
     m_strPath = strPath;
     auto pPlayer = std::make_unique<QMediaPlayer>();
     auto pOutput = std::make_unique<QAudioOutput>();

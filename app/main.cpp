@@ -47,6 +47,6 @@ int main(int argc, char** argv)
     if (commandLine.astrFiles.size() > 1)
         Print(stderr, QStringLiteral("kilnmoor: ") + QString::fromUtf8(APP_TEXT_ONE_FILE_AT_A_TIME)
                           + commandLine.astrFiles.constFirst() + QLatin1Char('\n'));
-    app.InitInstance(commandLine.astrFiles.value(0));
+    app.InitInstance(commandLine.astrFiles.value(0), commandLine.preset, commandLine.bLive);
     return 0;
 }

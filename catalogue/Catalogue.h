@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 
 // One of the three vertical sliders: left (p1), middle (p2), right (p3).
@@ -45,6 +46,15 @@ void SetLevels(CEffect& effect, int32_t nLevel1, int32_t nLevel2, int32_t nLevel
 // The parameter a slider at nLevel sets: 1 at the bottom, 16 at the top.
 double ParamOfLevel(int32_t nLevel);
 
+// A factory preset: a starting point for the effect, named in both
+// languages. A slider the effect does not read stays where every host
+// starts it, so that the preset's line gives its levels back exactly.
+struct CPresetInfo {
+    std::string_view strName; // in Japanese, as the window and the page show it
+    std::string_view strEnglishName;
+    std::array<int32_t, SLIDER_COUNT> aLevels;
+};
+
 struct CEffectInfo {
     const char* pszId;              // the command line's name; plug-in labels and URIs
     std::string_view strName;       // as the effect list shows it
@@ -52,6 +62,7 @@ struct CEffectInfo {
     std::array<CSliderInfo, SLIDER_COUNT> aSliders;
     CFixedDelay delay;                       // the effect's own FIXED_DELAY, where it has one
     std::unique_ptr<CEffect> (*pfnCreate)(); // a new object
+    std::span<const CPresetInfo> presets;    // in the order the menus list them
 
     // Line nLine of the effect's text as the dialog shows it: 0 (or less) is
     // the name, 1 to 3 the labels of the left, middle and right slider, and

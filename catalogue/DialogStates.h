@@ -22,7 +22,7 @@ enum class EDlgState {
     PlayingNewFile,
     // A render runs beside the window.
     Rendering,
-    // Live mode plays: the sliders, the list and BYPASS act on the sound.
+    // Live playback plays: what changes the sound acts on it as it plays.
     LivePlaying,
 };
 
@@ -30,8 +30,8 @@ enum class EDlgState {
 // and Save need a file; the list and BYPASS are free as the dialog starts,
 // but not once the path has been emptied. While a preview plays only Stop
 // works, unless another file is dropped meanwhile: then it can be saved or
-// played while the preview goes on. In live mode, what changes the sound
-// stays free while it plays, and so does Save.
+// played while the preview goes on. In live playback, the sliders, the list
+// and BYPASS stay free while it plays, and so does Save.
 struct CStateControls {
     EDlgState state;
     bool bPlay;

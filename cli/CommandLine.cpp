@@ -113,36 +113,74 @@ bool SetStageNumber(const CWord& word, int nMax, int32_t& nTarget, bool& bGiven,
     return true;
 }
 
+// Whether the option of word belongs to the command, else the reason.
+bool BelongsTo(const CWord& word, unsigned nCommand, std::string_view strCommand, const CLocale& locale,
+               std::string& strError)
+{
+    if ((word.pOption->nFor & nCommand) != 0)
+        return true;
+    strError = locale.Say(CLI_TEXT_NOT_AN_OPTION_OF, {word.strOption, strCommand});
+    return false;
+}
+
+bool SetPresetFile(const CWord& word, CRequest& request, const CLocale& locale, std::string& strError)
+{
+    if (request.presetFile) {
+        strError = locale.Say(CLI_TEXT_PRESET_FILE_TWICE);
+        return false;
+    }
+    request.presetFile = word.strValue;
+    return true;
+}
+
 // Reads the options of a render into request; every option before the
-// first --effect belongs to it, every one after an --effect to that one.
+// first --effect (or --preset) belongs to it, every one after an --effect to
+// that one.
 bool ReadRenderOptions(const std::vector<CWord>& words, const CLocale& locale, CRequest& request, std::string& strError)
 {
     CStageRequest first;
     const auto stage = [&]() -> CStageRequest& { return request.stages.empty() ? first : request.stages.back(); };
+    const auto newStage = [&]() -> CStageRequest& {
+        if (request.stages.empty())
+            request.stages.push_back(first);
+        else
+            request.stages.emplace_back();
+        return request.stages.back();
+    };
     for (size_t i = 1; i < words.size(); ++i) {
         const CWord& word = words[i];
         if (word.pOption == nullptr) {
             request.files.push_back(word.strValue);
             continue;
         }
+        if (!BelongsTo(word, FOR_RENDER, "render", locale, strError))
+            return false;
         switch (word.pOption->sets) {
         case EOptionSets::Help:
         case EOptionSets::Version:
-            break; // taken before the command
+        case EOptionSets::Check:
+            break; // taken before the command, or not the render's
         case EOptionSets::Effect: {
             const std::optional<size_t> position = FindEffect(word.strValue, locale);
             if (!position) {
                 strError = locale.Say(CLI_TEXT_UNKNOWN_EFFECT, {word.strValue});
                 return false;
             }
-            if (request.stages.empty()) {
-                request.stages.push_back(first);
-            } else {
-                request.stages.emplace_back();
-            }
-            request.stages.back().nEffect = *position;
+            newStage().nEffect = *position;
             break;
         }
+        case EOptionSets::Preset:
+            if (word.strValue.empty()) {
+                strError = locale.Say(CLI_TEXT_UNKNOWN_PRESET, {word.strValue});
+                return false;
+            }
+            // Found once the user's presets have been read.
+            newStage().strPreset = word.strValue;
+            break;
+        case EOptionSets::PresetFile:
+            if (!SetPresetFile(word, request, locale, strError))
+                return false;
+            break;
         case EOptionSets::Level: {
             CStageRequest& target = stage();
             const size_t nSlider = word.pOption->nSlider;
@@ -184,6 +222,33 @@ bool ReadRenderOptions(const std::vector<CWord>& words, const CLocale& locale, C
     return true;
 }
 
+// Reads the options of presets: the user's file, or --check and the file
+// to render.
+bool ReadPresetsOptions(const std::vector<CWord>& words, const CLocale& locale, CRequest& request,
+                        std::string& strError)
+{
+    std::vector<std::string> files;
+    for (size_t i = 1; i < words.size(); ++i) {
+        const CWord& word = words[i];
+        if (word.pOption == nullptr) {
+            files.push_back(word.strValue);
+            continue;
+        }
+        if (!BelongsTo(word, FOR_PRESETS, "presets", locale, strError))
+            return false;
+        if (word.pOption->sets == EOptionSets::Check)
+            request.bCheck = true;
+        else if (word.pOption->sets == EOptionSets::PresetFile && !SetPresetFile(word, request, locale, strError))
+            return false;
+    }
+    if (files.size() > (request.bCheck ? 1u : 0u)) {
+        strError = locale.Say(CLI_TEXT_PRESETS_ARGUMENT, {files.back()});
+        return false;
+    }
+    request.files = files;
+    return true;
+}
+
 // The rules that join the options of a render.
 bool CheckRender(const CRequest& request, const CLocale& locale, std::string& strError)
 {
@@ -192,10 +257,15 @@ bool CheckRender(const CRequest& request, const CLocale& locale, std::string& st
         return false;
     }
     if (!request.outDir) {
-        if (request.files.size() == 2)
-            return true;
-        strError = locale.Say(CLI_TEXT_TWO_FILES);
-        return false;
+        if (request.files.size() != 2) {
+            strError = locale.Say(CLI_TEXT_TWO_FILES);
+            return false;
+        }
+        if (request.files[0].empty() || request.files[1].empty()) {
+            strError = locale.Say(request.files[0].empty() ? CLI_TEXT_SOURCE_EMPTY : CLI_TEXT_DEST_EMPTY);
+            return false;
+        }
+        return true;
     }
     if (request.files.empty()) {
         strError = locale.Say(CLI_TEXT_OUT_DIR_NEEDS_SOURCES);
@@ -207,7 +277,17 @@ bool CheckRender(const CRequest& request, const CLocale& locale, std::string& st
             strError = locale.Say(CLI_TEXT_BATCH_FROM_STDIN);
             return false;
         }
+        if (strFile.empty()) {
+            strError = locale.Say(CLI_TEXT_SOURCE_EMPTY);
+            return false;
+        }
+        // A source that ends in "/", "." or ".." names a folder, and leaves
+        // its output no name.
         const std::string strName = std::filesystem::path(strFile).filename().string();
+        if (strName.empty() || strName == "." || strName == "..") {
+            strError = locale.Say(CLI_TEXT_SOURCE_NO_NAME, {strFile});
+            return false;
+        }
         if (std::find(names.begin(), names.end(), strName) != names.end()) {
             strError = locale.Say(CLI_TEXT_SAME_OUTPUT, {(std::filesystem::path(*request.outDir) / strName).string()});
             return false;
@@ -280,6 +360,10 @@ std::optional<CRequest> ParseCommandLine(const std::vector<std::string>& args, c
         return request;
     case ECommand::Render:
         if (!ReadRenderOptions(*words, locale, request, strError) || !CheckRender(request, locale, strError))
+            return std::nullopt;
+        return request;
+    case ECommand::Presets:
+        if (!ReadPresetsOptions(*words, locale, request, strError))
             return std::nullopt;
         return request;
     }

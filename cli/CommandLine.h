@@ -24,6 +24,10 @@ struct CStageRequest {
     bool abLevelGiven[SLIDER_COUNT] = {};                      // set on the command line
     int nMix = MIX_FULL;
     bool bMixGiven = false;
+    // The preset it was chosen by, as given (a name or a line), or empty.
+    // Once the request is read the preset gives the effect and every level
+    // the command line does not (ApplyPresets, PresetFile.h).
+    std::string strPreset;
 
     bool operator==(const CStageRequest&) const = default;
 };
@@ -39,6 +43,8 @@ struct CRequest {
     unsigned nJobs = 0; // renders at once; 0 for one per core
     bool bQuiet = false;
     bool bVerbose = false;
+    std::optional<std::string> presetFile; // the user's presets, in place of the default file
+    bool bCheck = false;                   // presets --check
 
     bool operator==(const CRequest&) const = default;
 };

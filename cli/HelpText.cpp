@@ -178,8 +178,8 @@ std::string VersionText()
     return "kilnmoor-cli " KILNMOOR_VERSION "\n";
 }
 
-int ReportUsageError(const std::string& strReason, const CLocale& locale)
+int ReportUsageError(const std::string& strReason, const CLocale& locale, bool bUsage)
 {
-    std::fprintf(stderr, "kilnmoor-cli: %s\n%s", strReason.c_str(), UsageText(locale).c_str());
+    std::fprintf(stderr, "kilnmoor-cli: %s\n%s", strReason.c_str(), bUsage ? UsageText(locale).c_str() : "");
     return EXIT_USAGE;
 }

@@ -15,6 +15,7 @@ std::string HelpText(const CLocale& locale);
 std::string ListText(const CLocale& locale);
 std::string VersionText();
 
-// Prints "kilnmoor-cli: " and strReason, then the usage, on stderr; returns
+// Prints "kilnmoor-cli: " and strReason, then the usage unless bUsage is
+// false (a fault in a file the command line names), on stderr; returns
 // EXIT_USAGE.
-int ReportUsageError(const std::string& strReason, const CLocale& locale);
+int ReportUsageError(const std::string& strReason, const CLocale& locale, bool bUsage = true);

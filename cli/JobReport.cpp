@@ -1,6 +1,7 @@
 #include "cli/JobReport.h"
 
 #include "catalogue/Catalogue.h"
+#include "catalogue/Presets.h"
 #include "cli/CliTexts.h"
 #include "cli/Messages.h"
 #include "cli/Options.h"
@@ -88,6 +89,7 @@ std::string VerboseLines(const CRequest& request, const std::string& strSource, 
         strLines += locale.Say(CLI_TEXT_VERBOSE_EFFECT, {std::to_string(nStage + 1), info.pszId,
                                                          locale.Encode(locale.IsJapanese() ? info.strName
                                                                                            : info.strEnglishName)});
+        strLines += locale.Say(CLI_TEXT_VERBOSE_LINE, {PresetLineText({stage.nEffect, stage.aLevels})});
         for (size_t nSlider = 0; nSlider < SLIDER_COUNT; ++nSlider) {
             const CSliderInfo& slider = info.aSliders[nSlider];
             const double dParam = ParamOfLevel(stage.aLevels[nSlider]);

@@ -19,7 +19,7 @@
 #include <string_view>
 
 // What a request asks for: a command, or --version.
-enum class ECommand { Help, Version, List, Render };
+enum class ECommand { Help, Version, List, Render, Presets };
 
 struct CCommandInfo {
     std::string_view strName;
@@ -30,12 +30,17 @@ struct CCommandInfo {
 inline constexpr CCommandInfo COMMANDS[] = {
     {"render", ECommand::Render, &CLI_TEXT_HELP_RENDER},
     {"list", ECommand::List, &CLI_TEXT_HELP_LIST},
+    {"presets", ECommand::Presets, &CLI_TEXT_HELP_PRESETS},
     {"help", ECommand::Help, nullptr},
 };
 
 // What an option sets. --help and --version count wherever they stand, the
-// rest only after the render command.
-enum class EOptionSets { Help, Version, Effect, Level, Mix, OutDir, Jobs, Quiet, Verbose };
+// rest only after the commands the row names.
+enum class EOptionSets { Help, Version, Effect, Preset, Level, Mix, PresetFile, Check, OutDir, Jobs, Quiet, Verbose };
+
+// The commands an option belongs to.
+constexpr unsigned FOR_RENDER = 1;
+constexpr unsigned FOR_PRESETS = 2;
 
 struct COptionInfo {
     std::string_view strName;  // as --help and the usage spell it
@@ -48,6 +53,7 @@ struct COptionInfo {
     EOptionSets sets;
     size_t nSlider;        // of a level: 0 the left slider, 1 the middle one, 2 the right one
     const CCliText* pHelp; // what --help says of it; nullptr for an option it leaves out
+    unsigned nFor = FOR_RENDER;
 
     constexpr bool TakesValue() const { return !value.strEnglish.empty(); }
 };
@@ -55,16 +61,20 @@ struct COptionInfo {
 // In the order --help lists them.
 inline constexpr COptionInfo OPTIONS[] = {
     {"--effect", "", {"効果", "ID"}, EOptionSets::Effect, 0, &CLI_TEXT_HELP_EFFECT},
+    {"--preset", "", {"名前", "NAME"}, EOptionSets::Preset, 0, &CLI_TEXT_HELP_PRESET},
     {"--p1", "", {"レベル", "N"}, EOptionSets::Level, 0, &CLI_TEXT_HELP_LEVEL},
     {"--p2", "", {"レベル", "N"}, EOptionSets::Level, 1, &CLI_TEXT_HELP_LEVEL},
     {"--p3", "", {"レベル", "N"}, EOptionSets::Level, 2, &CLI_TEXT_HELP_LEVEL},
     {"--mix", "", {"割合", "P"}, EOptionSets::Mix, 0, &CLI_TEXT_HELP_MIX},
+    {"--preset-file", "", {"ファイル", "FILE"}, EOptionSets::PresetFile, 0, &CLI_TEXT_HELP_PRESET_FILE,
+     FOR_RENDER | FOR_PRESETS},
+    {"--check", "", {}, EOptionSets::Check, 0, &CLI_TEXT_HELP_CHECK, FOR_PRESETS},
     {"--out-dir", "", {"フォルダ", "DIR"}, EOptionSets::OutDir, 0, &CLI_TEXT_HELP_OUT_DIR},
     {"-j", "--jobs", {"数", "N"}, EOptionSets::Jobs, 0, &CLI_TEXT_HELP_JOBS},
     {"--quiet", "-q", {}, EOptionSets::Quiet, 0, &CLI_TEXT_HELP_QUIET},
     {"-v", "--verbose", {}, EOptionSets::Verbose, 0, &CLI_TEXT_HELP_VERBOSE},
-    {"--version", "", {}, EOptionSets::Version, 0, &CLI_TEXT_HELP_VERSION},
-    {"--help", "-h", {}, EOptionSets::Help, 0, nullptr},
+    {"--version", "", {}, EOptionSets::Version, 0, &CLI_TEXT_HELP_VERSION, FOR_RENDER | FOR_PRESETS},
+    {"--help", "-h", {}, EOptionSets::Help, 0, nullptr, FOR_RENDER | FOR_PRESETS},
 };
 
 // The row of an option by either spelling, or nullptr.

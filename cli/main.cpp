@@ -3,6 +3,8 @@
 
 #include "cli/CommandLine.h"
 #include "cli/HelpText.h"
+#include "cli/PresetFile.h"
+#include "cli/PresetsCommand.h"
 #include "cli/RenderJobs.h"
 #include "engine/StandardDescriptors.h"
 
@@ -16,9 +18,11 @@ int main(int argc, char** argv)
     const CLocale locale = LocaleFromEnvironment();
     const std::vector<std::string> args(argv + 1, argv + argc);
     std::string strError;
-    const std::optional<CRequest> request = ParseCommandLine(args, locale, strError);
+    std::optional<CRequest> request = ParseCommandLine(args, locale, strError);
     if (!request)
         return ReportUsageError(strError, locale);
+    if (!ApplyPresets(*request, locale, strError))
+        return ReportUsageError(strError, locale, false);
     switch (request->command) {
     case ECommand::Help:
         std::fputs(HelpText(locale).c_str(), stdout);
@@ -29,6 +33,8 @@ int main(int argc, char** argv)
     case ECommand::List:
         std::fputs(ListText(locale).c_str(), stdout);
         return 0;
+    case ECommand::Presets:
+        return RunPresets(*request, locale);
     case ECommand::Render:
         return RunRenders(*request, locale);
     }

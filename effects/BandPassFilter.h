@@ -1,6 +1,7 @@
 #pragma once
 
-#include "effects/Blocks.h"
+#include "effects/blocks/Rings.h"
+#include "effects/blocks/Samples.h"
 #include "engine/Effect.h"
 
 // Band-pass filter: an integer gain, then four stages of moving sums over the

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "effects/Blocks.h"
+#include "effects/blocks/Rings.h"
+#include "effects/blocks/Samples.h"
 #include "engine/Effect.h"
 
 #include <cstdint>

@@ -1,6 +1,9 @@
 #pragma once
 
-#include "effects/Blocks.h"
+#include "effects/blocks/Gate.h"
+#include "effects/blocks/Peaks.h"
+#include "effects/blocks/Rings.h"
+#include "effects/blocks/Samples.h"
 #include "engine/Effect.h"
 
 // Compressor: a look-ahead level control with a gate. Every sample leaves a
@@ -15,19 +18,15 @@
 //   right slider  "ゲート"  gate level 100 * m_dParam3^2, 100 to 25600
 class CCompressor : public CEffect {
 public:
+    static constexpr int32_t RING_LENGTH = 256; // also the length of a peak block
+    // Each channel's sound leaves as the oldest sample of its delay line.
+    static constexpr CFixedDelay FIXED_DELAY = {RING_LENGTH - 1, RING_LENGTH - 1};
+
     void Update() override;
     void Reset() override;
     void ProcessSample() override;
 
 private:
-    static constexpr int32_t RING_LENGTH = 256; // also the length of a peak block
-
-public:
-    // Each channel's sound leaves as the oldest sample of its delay line.
-    static constexpr CFixedDelay FIXED_DELAY = {RING_LENGTH - 1, RING_LENGTH - 1};
-
-private:
-
     double m_dGainBias = 0;       // K, added to both sides of the gain ratio
     double m_dLevelIn24ths = 24;  // the output level times 24
     int32_t m_nGateLevel = 0;

@@ -4,11 +4,10 @@
 
 namespace {
 
-constexpr int32_t BLOCK_LENGTH = 5000; // calls, over both channels together
 constexpr double MIN_GAIN = 0.125;
 
-// The envelope steps 1/5000 of the way per call.
-constexpr double ENVELOPE_STEP = 0.0002;
+// The envelope steps a block's share of the way per call.
+constexpr double ENVELOPE_STEP = 1.0 / CDeEsser::BLOCK_LENGTH;
 
 // A high-band cascade: zeros near 0.01 of the sample rate, poles near 0.096
 // and 0.178; scaled to a peak gain of 1 at about 0.179.
@@ -39,7 +38,7 @@ uint32_t CDeEsser::Prepare()
     // gets the whole line at one slot per sample, so that every sample
     // reaches the output, 4999 samples late.
     m_nSlotShift = m_nChannels == 1 ? 0 : 1;
-    m_nDelayLength = DELAY_SLOTS >> m_nSlotShift;
+    m_nDelayLength = BLOCK_LENGTH >> m_nSlotShift;
     return 0;
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
-#include "effects/Blocks.h"
+#include "effects/blocks/Filters.h"
+#include "effects/blocks/Peaks.h"
+#include "effects/blocks/Rings.h"
+#include "effects/blocks/Samples.h"
 #include "engine/Effect.h"
 
 #include <cstdint>
@@ -14,22 +17,20 @@
 //                                  200000 / (m_dParam2 + 2) above it, to 0.125 at least
 class CDeEsser : public CEffect {
 public:
+    // A block is this many calls, over both channels together; the delay line
+    // holds one block.
+    static constexpr int32_t BLOCK_LENGTH = 5000;
+    static constexpr int32_t SECTIONS = 2; // of the side chain's filter
+    // The input comes out one block late, less the call that writes it: a
+    // mono block is BLOCK_LENGTH samples, a stereo one half as many frames.
+    static constexpr CFixedDelay FIXED_DELAY = {BLOCK_LENGTH - 1, BLOCK_LENGTH / 2 - 1};
+
     uint32_t Prepare() override;
     void Update() override;
     void Reset() override;
     void ProcessSample() override;
 
 private:
-    static constexpr int32_t DELAY_SLOTS = 5000; // also the block length in calls
-    static constexpr int32_t SECTIONS = 2;
-
-public:
-    // The input comes out one block late, less the call that writes it: a
-    // mono block is DELAY_SLOTS samples, a stereo one half as many frames.
-    static constexpr CFixedDelay FIXED_DELAY = {DELAY_SLOTS - 1, DELAY_SLOTS / 2 - 1};
-
-private:
-
     // Per channel: the two sections of the side chain's high-band filter and
     // the state of the output low-pass filter.
     CBiquad m_aSideChain[CHANNEL_SLOTS][SECTIONS];
@@ -40,8 +41,8 @@ private:
     CBlockPeaks m_aPeaks[CHANNEL_SLOTS];
     // One block of input: the two halves hold the two channels of a stereo
     // file, a mono file has all of it at one slot per sample.
-    int32_t m_aDelay[DELAY_SLOTS] = {};
-    int32_t m_nDelayLength = DELAY_SLOTS; // slots per channel
+    int32_t m_aDelay[BLOCK_LENGTH] = {};
+    int32_t m_nDelayLength = BLOCK_LENGTH; // slots per channel
     int32_t m_nSlotShift = 0;   // a call's slot is its place in the block shifted right by this
     CBlockCount<int32_t> m_block;        // calls since the block began; shared by both channels
     CRingPosition<CBiquad::SLOTS> m_filterSlot; // the slot of the current value in every filter ring

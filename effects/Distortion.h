@@ -1,6 +1,7 @@
 #pragma once
 
-#include "effects/Blocks.h"
+#include "effects/blocks/Samples.h"
+#include "effects/blocks/Smoothing.h"
 #include "engine/Effect.h"
 
 // Distortion: amplifies, hard-clips and smooths each sample. While a peak

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "effects/Blocks.h"
+#include "effects/blocks/Rings.h"
+#include "effects/blocks/Samples.h"
 #include "engine/Effect.h"
 
 // FM modulation: each channel's smoothed input runs through a 512-frame delay

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "effects/Blocks.h"
+#include "effects/blocks/Rings.h"
+#include "effects/blocks/Samples.h"
+#include "effects/blocks/Smoothing.h"
 #include "engine/Effect.h"
 
 // Fuzz: drives each sample hard and lets the driven value pick how far back in

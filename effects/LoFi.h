@@ -1,6 +1,6 @@
 #pragma once
 
-#include "effects/Blocks.h"
+#include "effects/blocks/Samples.h"
 #include "engine/Effect.h"
 
 // Lo-fi: a cheap converter. Each channel takes a new value only now and then

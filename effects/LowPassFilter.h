@@ -1,6 +1,7 @@
 #pragma once
 
-#include "effects/Blocks.h"
+#include "effects/blocks/Rings.h"
+#include "effects/blocks/Samples.h"
 #include "engine/Effect.h"
 
 // Low-pass filter: four moving sums over the last 159 samples of each channel,
@@ -10,23 +11,19 @@
 //   left slider "カットオフ"  not read
 class CLowPassFilter : public CEffect {
 public:
-    void Reset() override;
-    void ProcessSample() override;
-
-private:
     static constexpr int32_t WINDOW = 159;
     static constexpr int32_t RING_LENGTH = WINDOW + 1;
     static constexpr int32_t STAGES = 4;
     // Two stages of sums are divided by the square of the window at once, so
     // the truncation happens only twice.
     static constexpr int32_t DIVISOR = WINDOW * WINDOW;
-
-public:
     // Each moving sum lags half its window behind the input.
     static constexpr CFixedDelay FIXED_DELAY = {STAGES * (WINDOW - 1) / 2, STAGES * (WINDOW - 1) / 2};
 
-private:
+    void Reset() override;
+    void ProcessSample() override;
 
+private:
     // Per channel: the slot the next sample goes to, and each stage's input
     // history with the sum of its last 159 values.
     CRingPosition<RING_LENGTH> m_aPosition[CHANNEL_SLOTS];

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "effects/Blocks.h"
+#include "effects/blocks/Peaks.h"
+#include "effects/blocks/Samples.h"
 #include "engine/Effect.h"
 
 // Monster voice: a pitch shifter whose pitch follows the loudness of the input.

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "effects/Blocks.h"
+#include "effects/blocks/Gate.h"
+#include "effects/blocks/Samples.h"
 #include "engine/Effect.h"
 
 // Noise cut: a soft gate per channel. A counter climbs while the input stays

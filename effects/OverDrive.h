@@ -1,6 +1,8 @@
 #pragma once
 
-#include "effects/Blocks.h"
+#include "effects/blocks/Peaks.h"
+#include "effects/blocks/Samples.h"
+#include "effects/blocks/Smoothing.h"
 #include "engine/Effect.h"
 
 // OverDrive: each channel runs 255 samples late through a pre-emphasis whose
@@ -12,19 +14,15 @@
 //   middle slider "トーン"  smoothing divisor 16 / m_dParam2, 1 to 16
 class COverDrive : public CEffect {
 public:
+    static constexpr int32_t RING_LENGTH = 256; // also the length of an envelope block
+    // Each channel's sound leaves as the oldest sample of its ring.
+    static constexpr CFixedDelay FIXED_DELAY = {RING_LENGTH - 1, RING_LENGTH - 1};
+
     void Update() override;
     void Reset() override;
     void ProcessSample() override;
 
 private:
-    static constexpr int32_t RING_LENGTH = 256; // also the length of an envelope block
-
-public:
-    // Each channel's sound leaves as the oldest sample of its ring.
-    static constexpr CFixedDelay FIXED_DELAY = {RING_LENGTH - 1, RING_LENGTH - 1};
-
-private:
-
     double m_dKnee = 0.0;
     double m_dToneDivisor = 1.0;
     // Per channel: the last 256 input samples with the envelope of their

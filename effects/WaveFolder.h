@@ -1,6 +1,6 @@
 #pragma once
 
-#include "effects/Blocks.h"
+#include "effects/blocks/Samples.h"
 #include "engine/Effect.h"
 
 // Wave folding: amplifies by gain^2 and, instead of clipping, mirrors whatever

@@ -1,6 +1,6 @@
 #include "effects/Wow.h"
 
-#include "effects/Blocks.h"
+#include "effects/blocks/Filters.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -102,6 +102,9 @@ public:
     int32_t m_nBits = 0;
     int32_t m_nChannels = 0;
     int32_t m_nChannel = 0;
+    // m_dParam2 precedes m_dParam1 on purpose: the fields keep the layout the
+    // effect object has had from its first version, field for field. Nothing
+    // reads them by position, so the order changes neither output nor speed.
     double m_dParam2 = 16.0;
     double m_dParam1 = 16.0;
     double m_dParam3 = 16.0;

@@ -36,9 +36,6 @@ public:
     // Adds a stage at the end; its sliders are set on the effect itself.
     void Add(std::unique_ptr<CEffect> pEffect, const CDryWet& mix = {});
 
-    size_t StageCount() const { return m_stages.size(); }
-    CEffect& Stage(size_t nStage) { return *m_stages[nStage].pEffect; }
-
     // Starts every stage on the chain's stream, in order; the first error id
     // stops it. 1006 when the chain's buffers cannot be had.
     uint32_t Prepare() override;

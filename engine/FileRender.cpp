@@ -6,16 +6,18 @@
 #include "engine/SameFile.h"
 #include "engine/Texts.h"
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <unistd.h>
 
 std::unique_ptr<CFileSource> OpenSourceFile(const std::string& strPath, const std::string& strName,
-                                            IRenderObserver& observer)
+                                            IRenderObserver& observer, const std::atomic<bool>* pStop)
 {
     auto pFile = std::make_unique<CFileSource>();
-    if (pFile->Open(strPath, strName))
+    if (pFile->Open(strPath, strName, pStop))
         return pFile;
     ReportError(observer, ERROR_OPEN_SOURCE, strName + ": " + std::strerror(pFile->LastError()));
     return nullptr;
@@ -24,28 +26,29 @@ std::unique_ptr<CFileSource> OpenSourceFile(const std::string& strPath, const st
 int32_t RenderFile(CEffect& effect, const std::string& strSource, const std::string& strDest,
                    IRenderObserver& observer, const CFileRenderOptions& options)
 {
-    const bool bStandardInput = options.bStandardStreams && strSource == "-";
-    const bool bStandardOutput = options.bStandardStreams && strDest == "-";
-    if (!bStandardInput) {
-        if (const uint32_t nId = CheckPathLength(strSource, observer))
-            return static_cast<int32_t>(nId);
-    }
-    if (!bStandardOutput) {
-        if (const uint32_t nId = CheckPathLength(strDest, observer))
-            return static_cast<int32_t>(nId);
-    }
-    const std::string strSourceName = bStandardInput ? "stdin" : observer.NameOf(strSource);
-    const std::string strDestName = bStandardOutput ? "stdout" : observer.NameOf(strDest);
-
     std::unique_ptr<IByteSource> pSource;
     std::unique_ptr<IByteSink> pSink;
+    uint32_t nFailure = ERROR_CREATE_DEST;
     try {
+        const bool bStandardInput = options.bStandardStreams && strSource == "-";
+        const bool bStandardOutput = options.bStandardStreams && strDest == "-";
+        if (!bStandardInput) {
+            if (const uint32_t nId = CheckPathLength(strSource, observer))
+                return static_cast<int32_t>(nId);
+        }
+        if (!bStandardOutput) {
+            if (const uint32_t nId = CheckPathLength(strDest, observer))
+                return static_cast<int32_t>(nId);
+        }
+        const std::string strSourceName = bStandardInput ? "stdin" : observer.NameOf(strSource);
+        const std::string strDestName = bStandardOutput ? "stdout" : observer.NameOf(strDest);
+
         std::optional<CFileId> sourceFile;
         if (bStandardInput) {
             pSource = std::make_unique<CDescriptorSource>(STDIN_FILENO, strSourceName);
             sourceFile = FileIdOfDescriptor(STDIN_FILENO);
         } else {
-            std::unique_ptr<CFileSource> pFile = OpenSourceFile(strSource, strSourceName, observer);
+            std::unique_ptr<CFileSource> pFile = OpenSourceFile(strSource, strSourceName, observer, options.pStop);
             if (!pFile)
                 return static_cast<int32_t>(ERROR_OPEN_SOURCE);
             sourceFile = FileIdOfDescriptor(pFile->Descriptor());
@@ -66,8 +69,10 @@ int32_t RenderFile(CEffect& effect, const std::string& strSource, const std::str
             pSink = std::make_unique<CDescriptorSink>(STDOUT_FILENO, strDestName);
         } else {
             auto pFile = std::make_unique<CFileSink>();
-            if (!pFile->Create(strDest, strDestName)) {
+            if (!pFile->Create(strDest, strDestName, options.pStop)) {
                 pSource->Close();
+                if (pFile->LastError() == ECANCELED)
+                    return RENDER_CANCELLED;
                 return static_cast<int32_t>(ReportError(observer, ERROR_CREATE_DEST, pFile->Failure()));
             }
             pSink = std::move(pFile);
@@ -80,12 +85,18 @@ int32_t RenderFile(CEffect& effect, const std::string& strSource, const std::str
         if (options.pHook != nullptr)
             options.pHook->Ended(nResult, reader, writer);
         return nResult;
+    } catch (const std::bad_alloc&) {
+        nFailure = ERROR_OUT_OF_MEMORY;
     } catch (...) {
-        if (pSource)
-            pSource->Close();
-        if (pSink)
-            pSink->Discard();
-        ReportError(observer, ERROR_CREATE_DEST);
-        return RENDER_UNEXPECTED;
     }
+    if (pSource)
+        pSource->Close();
+    if (pSink)
+        pSink->Discard();
+    try {
+        ReportError(observer, nFailure);
+    } catch (...) {
+        // With no memory to tell it in, the result alone says it.
+    }
+    return nFailure == ERROR_OUT_OF_MEMORY ? static_cast<int32_t>(nFailure) : RENDER_UNEXPECTED;
 }

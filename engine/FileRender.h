@@ -10,6 +10,7 @@
 #include "engine/RenderObserver.h"
 #include "engine/WaveFile.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -37,12 +38,17 @@ struct CFileRenderOptions {
     // same-file rule.
     bool bStandardStreams = false;
     IFileRenderHook* pHook = nullptr;
+    // Set by another thread to end the render as cancelled, should it wait
+    // for a pipe or a device that gives or takes nothing (FileStreams.h).
+    // The observer's progress reports cancel the rest of the time.
+    const std::atomic<bool>* pStop = nullptr;
 };
 
-// Opens strPath as a render opens its source, named strName in messages;
-// tells observer why it cannot (error 1000) and returns nullptr then.
+// Opens strPath as a render opens its source, named strName in messages, to
+// be stopped by pStop where it is given; tells observer why it cannot (error
+// 1000) and returns nullptr then.
 std::unique_ptr<CFileSource> OpenSourceFile(const std::string& strPath, const std::string& strName,
-                                            IRenderObserver& observer);
+                                            IRenderObserver& observer, const std::atomic<bool>* pStop = nullptr);
 
 // Renders strSource through effect into strDest; every failure is told to
 // observer, which also names the files. Returns 0, the error id of the

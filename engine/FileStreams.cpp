@@ -1,6 +1,7 @@
 #include "engine/FileStreams.h"
 
 #include "engine/FilePermissions.h"
+#include "engine/SameFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,36 +12,16 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <poll.h>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// Links in a row that are followed before a destination is taken as it is
-// written; the system refuses more.
-constexpr int MAX_LINKS = 40;
 constexpr size_t COPY_BUFFER_SIZE = 128 * 1024;
-
-// The file a path names once every symbolic link on its last component is
-// followed; a link's relative target counts from the link's folder.
-std::string FollowLinks(std::string strPath)
-{
-    for (int nLinks = 0; nLinks < MAX_LINKS; ++nLinks) {
-        struct stat status {};
-        if (lstat(strPath.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
-            return strPath;
-        std::string strTarget(static_cast<size_t>(status.st_size > 0 ? status.st_size : 4096), '\0');
-        const ssize_t nLength = readlink(strPath.c_str(), strTarget.data(), strTarget.size());
-        if (nLength < 0 || static_cast<size_t>(nLength) > strTarget.size())
-            return strPath;
-        strTarget.resize(static_cast<size_t>(nLength));
-        const std::filesystem::path target(strTarget);
-        strPath = target.is_absolute() ? strTarget
-                                       : (std::filesystem::path(strPath).parent_path() / target).string();
-    }
-    return strPath;
-}
+// How often a stream that waits for a pipe or a device looks at its stop.
+constexpr int STOP_LOOK_MS = 50;
 
 std::string FolderOf(const std::string& strPath)
 {
@@ -130,6 +111,38 @@ size_t ReadSome(int nFd, uint8_t* pData, size_t nSize, int& nError)
     return static_cast<size_t>(nRead);
 }
 
+// Waits until nFd is ready for nEvents (POLLIN, POLLOUT), or has hung up or
+// failed, which the next read or write tells. False, with errno ECANCELED,
+// when stop is set first.
+bool WaitUntilReady(int nFd, short nEvents, const std::atomic<bool>& stop)
+{
+    pollfd watched{nFd, nEvents, 0};
+    while (!stop) {
+        const int nReady = poll(&watched, 1, STOP_LOOK_MS);
+        if (nReady > 0 || (nReady < 0 && errno != EINTR))
+            return true;
+    }
+    errno = ECANCELED;
+    return false;
+}
+
+// Opens the pipe or device strPath for writing without waiting for a
+// reader, which opening a pipe would: until one comes, or stop is set.
+int OpenWithoutWaiting(const std::string& strPath, const std::atomic<bool>& stop)
+{
+    for (;;) {
+        const int nFd = open(strPath.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        // ENXIO: a pipe with no reader yet.
+        if (nFd >= 0 || errno != ENXIO)
+            return nFd;
+        if (stop) {
+            errno = ECANCELED;
+            return -1;
+        }
+        poll(nullptr, 0, STOP_LOOK_MS);
+    }
+}
+
 bool WriteAll(int nFd, const uint8_t* pData, size_t nSize)
 {
     while (nSize > 0) {
@@ -145,9 +158,9 @@ bool WriteAll(int nFd, const uint8_t* pData, size_t nSize)
 }
 
 // A rename is on the disk only once its folder is.
-void SyncFolder(const std::string& strPath)
+void SyncFolder(const std::string& strFolder)
 {
-    const int nFd = open(FolderOf(strPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int nFd = open(strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (nFd >= 0) {
         fsync(nFd);
         close(nFd);
@@ -156,23 +169,41 @@ void SyncFolder(const std::string& strPath)
 
 } // namespace
 
-bool CFileSource::Open(const std::string& strPath, const std::string& strName)
+bool CFileSource::Open(const std::string& strPath, const std::string& strName, const std::atomic<bool>* pStop)
 {
     Close();
     m_strName = strName.empty() ? strPath : strName;
     m_nError = 0;
-    m_nFd = open(strPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // A pipe opened without waiting waits for its writer in Read, where
+    // the stop is seen. A regular file never waits.
+    m_nFd = open(strPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | (pStop != nullptr ? O_NONBLOCK : 0));
     if (m_nFd < 0) {
         m_nError = errno;
         return false;
     }
     m_length = RegularLength(m_nFd);
     m_bStream = !m_length;
+    m_pStop = m_bStream ? pStop : nullptr;
     return true;
 }
 
 size_t CFileSource::Read(uint8_t* pData, size_t nSize)
 {
+    // Until the pipe has something to give, or has lost its writer after
+    // having one: before that, a pipe read without waiting would end at once.
+    while (m_pStop != nullptr) {
+        if (!WaitUntilReady(m_nFd, POLLIN, *m_pStop)) {
+            m_nError = errno;
+            return 0;
+        }
+        int nError = 0;
+        const size_t nRead = ReadSome(m_nFd, pData, nSize, nError);
+        if (nError != EAGAIN) {
+            if (nError != 0)
+                m_nError = nError;
+            return nRead;
+        }
+    }
     return ReadSome(m_nFd, pData, nSize, m_nError);
 }
 
@@ -204,9 +235,10 @@ bool CFileSink::FailInTemporaryFolder()
     return Fail();
 }
 
-bool CFileSink::Create(const std::string& strPath, const std::string& strName)
+bool CFileSink::Create(const std::string& strPath, const std::string& strName, const std::atomic<bool>* pStop)
 {
     Discard();
+    m_pStop = nullptr;
     m_strName = strName.empty() ? strPath : strName;
     m_strTarget.clear();
     m_strDamage.clear();
@@ -225,8 +257,14 @@ bool CFileSink::Create(const std::string& strPath, const std::string& strName)
         return Fail();
     }
     if (bExists && !S_ISREG(status.st_mode)) {
-        // A pipe waits here for its reader, with every signal let in.
-        m_nFd = open(strPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+        // A pipe waits here for its reader, with every signal let in; or
+        // where it may be stopped, without waiting, and for each write.
+        if (pStop == nullptr) {
+            m_nFd = open(strPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+        } else {
+            m_nFd = OpenWithoutWaiting(strPath, *pStop);
+            m_pStop = pStop;
+        }
         return m_nFd >= 0 || Fail();
     }
 
@@ -255,14 +293,15 @@ bool CFileSink::OpenTemporary(const std::string& strFolder)
 {
     std::random_device random;
     for (int nTry = 0; nTry < 64; ++nTry) {
-        const std::string strTemp = TemporaryName(strFolder, m_strTarget, random());
+        std::string strTemp = TemporaryName(strFolder, m_strTarget, random());
         // Recorded before any signal can end the program with it there.
         const CSignalHold hold;
         // O_EXCL: never open a file that is already there, whoever made it.
         // Its owner alone may read it until it is complete.
         m_nFd = open(strTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (m_nFd >= 0) {
-            m_strTemp = strTemp;
+            // Moved, not copied: nothing may fail between the file and its name.
+            m_strTemp = std::move(strTemp);
             m_removeOnSignal.Reset(m_strTemp);
             return true;
         }
@@ -274,12 +313,28 @@ bool CFileSink::OpenTemporary(const std::string& strFolder)
 
 bool CFileSink::Write(const uint8_t* pData, size_t nSize)
 {
-    if (!WriteAll(m_nFd, pData, nSize)) {
+    if (!(m_pStop != nullptr ? WriteWhenReady(pData, nSize) : WriteAll(m_nFd, pData, nSize))) {
         m_nError = errno;
         m_bTemporaryFailed = m_bCopyOver;
         return false;
     }
     m_nSize += static_cast<off_t>(nSize);
+    return true;
+}
+
+bool CFileSink::WriteWhenReady(const uint8_t* pData, size_t nSize)
+{
+    while (nSize > 0) {
+        if (!WaitUntilReady(m_nFd, POLLOUT, *m_pStop))
+            return false;
+        const ssize_t nWritten = write(m_nFd, pData, nSize);
+        if (nWritten < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (nWritten <= 0)
+            return false;
+        pData += nWritten;
+        nSize -= static_cast<size_t>(nWritten);
+    }
     return true;
 }
 
@@ -326,6 +381,8 @@ bool CFileSink::TakeThePlace()
 {
     if ((m_bReplacing && fsync(m_nFd) != 0) || !CloseFile(m_nFd))
         return Fail();
+    // Named before the rename: after it, nothing may fail.
+    const std::string strFolder = FolderOf(m_strTarget);
     if (std::rename(m_strTemp.c_str(), m_strTarget.c_str()) != 0) {
         m_nError = errno;
         if (!m_bReplacing)
@@ -336,7 +393,7 @@ bool CFileSink::TakeThePlace()
     m_removeOnSignal.Reset();
     CloseFile(m_nTargetFd);
     if (m_bReplacing)
-        SyncFolder(m_strTarget);
+        SyncFolder(strFolder);
     return true;
 }
 
@@ -350,18 +407,27 @@ bool CFileSink::TakeThePlace()
 bool CFileSink::CopyOver()
 {
     const CSignalHold hold;
+    // All the memory the copy needs, taken before it changes anything: what
+    // fails once it has begun must still be told.
+    auto pBuffer = std::make_unique<uint8_t[]>(COPY_BUFFER_SIZE);
+    m_strDamage.reserve(160);
     struct stat before {};
     const bool bReserved = fstat(m_nTargetFd, &before) == 0
         && (fallocate(m_nTargetFd, FALLOC_FL_KEEP_SIZE, 0, m_nSize) == 0 || errno == EOPNOTSUPP || errno == ENOSYS);
     off_t nCopied = 0;
     const auto fail = [&] {
         const int nError = errno;
-        if (nCopied > 0)
-            m_strDamage = "it is damaged now: only the first " + std::to_string(nCopied) + " of the new file's "
-                + std::to_string(m_nSize) + " bytes were written over it";
         // Nothing stays reserved beyond the file's end.
         if (nCopied > 0 || bReserved)
             static_cast<void>(ftruncate(m_nTargetFd, nCopied > 0 ? nCopied : before.st_size));
+        if (nCopied > 0) {
+            // Numbers of up to 15 digits need no memory of their own.
+            m_strDamage = "it is damaged now: only the first ";
+            m_strDamage += std::to_string(nCopied);
+            m_strDamage += " of the new file's ";
+            m_strDamage += std::to_string(m_nSize);
+            m_strDamage += " bytes were written over it";
+        }
         errno = nError;
         return Fail();
     };
@@ -372,7 +438,6 @@ bool CFileSink::CopyOver()
         m_bTemporaryFailed = m_bCopyOver;
         return fail();
     }
-    auto pBuffer = std::make_unique<uint8_t[]>(COPY_BUFFER_SIZE);
     int nReadError = 0;
     bool bWritten = true;
     for (size_t nRead; bWritten && (nRead = ReadSome(nIn, pBuffer.get(), COPY_BUFFER_SIZE, nReadError)) > 0;) {

@@ -28,11 +28,19 @@
 //   wait, as a pipe waits for its reader; a signal still ends the program.
 // A destination that cannot be written at all is refused before anything is
 // rendered.
+//
+// A source or a destination that is not a regular file may keep a render
+// waiting for as long as the other end of it likes: a pipe with no writer, or
+// one whose writer never writes; a pipe nobody reads. Given a stop, which
+// another thread sets to end the render, the streams wait where they see it
+// (opening without waiting, and waiting before each read or write instead),
+// and a wait it ends fails with ECANCELED.
 
 #include "engine/ByteStream.h"
 #include "engine/FilePermissions.h"
 #include "engine/SignalCleanup.h"
 
+#include <atomic>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -44,8 +52,10 @@ public:
     CFileSource(const CFileSource&) = delete;
     CFileSource& operator=(const CFileSource&) = delete;
 
-    // Opens strPath, named strName in messages (the path where empty).
-    bool Open(const std::string& strPath, const std::string& strName = {});
+    // Opens strPath, named strName in messages (the path where empty), to be
+    // stopped by pStop where it is given (see above).
+    bool Open(const std::string& strPath, const std::string& strName = {},
+              const std::atomic<bool>* pStop = nullptr);
 
     size_t Read(uint8_t* pData, size_t nSize) override;
     bool Seek(uint64_t nSize) override;
@@ -64,6 +74,7 @@ private:
     bool m_bStream = false; // not a regular file: a FIFO, a device
     std::optional<uint64_t> m_length;
     std::string m_strName;
+    const std::atomic<bool>* m_pStop = nullptr;
 };
 
 class CFileSink final : public IByteSink {
@@ -74,9 +85,10 @@ public:
     CFileSink& operator=(const CFileSink&) = delete;
 
     // Makes ready to write strPath as described above, named strName in
-    // messages (the path where empty). False when nothing can be written
-    // there; LastError says why.
-    bool Create(const std::string& strPath, const std::string& strName = {});
+    // messages (the path where empty), to be stopped by pStop where it is
+    // given. False when nothing can be written there; LastError says why.
+    bool Create(const std::string& strPath, const std::string& strName = {},
+                const std::atomic<bool>* pStop = nullptr);
 
     bool Write(const uint8_t* pData, size_t nSize) override;
     bool Commit() override;
@@ -92,6 +104,8 @@ public:
 private:
     bool Fail();
     bool FailInTemporaryFolder();
+    // Writes to a pipe or a device as it takes the bytes, until the stop.
+    bool WriteWhenReady(const uint8_t* pData, size_t nSize);
     bool OpenTemporary(const std::string& strFolder);
     bool TakeThePlace();
     bool CopyOver();
@@ -99,6 +113,7 @@ private:
     int m_nFd = -1;         // what is being written
     int m_nTargetFd = -1;   // an existing file, open for writing without truncation
     int m_nError = 0;
+    const std::atomic<bool>* m_pStop = nullptr; // where m_nFd is a pipe or a device that may keep it waiting
     std::string m_strName;   // for messages
     std::string m_strTarget; // the file the path names, links followed
     std::string m_strTemp;

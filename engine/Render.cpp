@@ -4,6 +4,8 @@
 #include "engine/Texts.h"
 
 #include <algorithm>
+#include <new>
+#include <span>
 #include <string>
 
 namespace {
@@ -19,85 +21,90 @@ constexpr uint64_t RiffSize(uint64_t nDataBytes)
 
 int32_t Render(CEffect& effect, CWaveReader& reader, CWaveWriter& writer, IRenderObserver& observer)
 {
-    const auto fail = [&](uint32_t nId, const std::string& strDetail = {}) {
-        reader.Close();
-        writer.Discard();
-        return static_cast<int32_t>(ReportError(observer, nId, strDetail));
-    };
     const auto cancel = [&] {
         reader.Close();
         writer.Discard();
         return RENDER_CANCELLED;
+    };
+    // A stream whose wait was stopped (FileStreams.h) has not failed: the
+    // render was cancelled.
+    const auto fail = [&](uint32_t nId, const std::string& strDetail = {}) {
+        if (reader.Stopped() || writer.Stopped())
+            return cancel();
+        reader.Close();
+        writer.Discard();
+        return static_cast<int32_t>(ReportError(observer, nId, strDetail));
+    };
+    const auto tooLarge = [&](uint64_t nDataBytes) {
+        return fail(ERROR_DATA_TOO_LARGE,
+                    reader.Failure(std::to_string(nDataBytes) + " bytes of sample data; a WAV file holds less than 4 GiB"));
     };
     try {
         CFormatBlock format;
         uint32_t nDataBytes = 0;
         if (const uint32_t nId = reader.ReadFormat(format, nDataBytes))
             return fail(nId, reader.Failure());
-        // A 16-bit source with an odd data size leaves its last byte out. An
-        // open-ended source runs until it ends, and its header is written
-        // without sizes.
-        const bool bOpenEnded = reader.IsOpenEnded();
+        // How the source stores its samples. A 16-bit source with an odd data
+        // size leaves its last byte out. An open-ended source runs until it
+        // ends, and its header is written without sizes.
         const uint16_t nBits = format.BitsPerSample();
         const uint32_t nBytesPerSample = nBits / 8u;
+        const ESampleFormat sampleFormat = nBits == 8 ? ESampleFormat::Unsigned8 : ESampleFormat::Signed16;
+        const bool bOpenEnded = reader.IsOpenEnded();
         const uint64_t nSamples = bOpenEnded ? UINT64_MAX : nDataBytes / nBytesPerSample;
         const uint64_t nDataOut = bOpenEnded ? 0 : nSamples * nBytesPerSample;
-        if (!bOpenEnded && RiffSize(nDataOut) > UINT32_MAX) {
-            reader.SetFailure(std::to_string(nDataOut) + " bytes of sample data; a WAV file holds less than 4 GiB");
-            return fail(ERROR_DATA_TOO_LARGE, reader.Failure());
+        if (!bOpenEnded && RiffSize(nDataOut) > UINT32_MAX)
+            return tooLarge(nDataOut);
+        const uint16_t nChannels = format.Channels();
+        if (nChannels == 0) {
+            fail(ERROR_CREATE_DEST, reader.Failure("its format block gives no channels"));
+            return RENDER_UNEXPECTED;
         }
         if (!(bOpenEnded ? writer.WriteOpenHeader(format) : writer.WriteHeader(format, static_cast<uint32_t>(nDataOut))))
             return fail(ERROR_CREATE_DEST, writer.Failure());
-        const uint16_t nChannels = format.Channels();
-        if (nChannels == 0) {
-            reader.SetFailure("its format block gives no channels");
-            fail(ERROR_CREATE_DEST, reader.Failure());
-            return RENDER_UNEXPECTED;
-        }
 
         const int32_t nFrames = bOpenEnded ? 0 : static_cast<int32_t>(nDataBytes / nChannels / nBytesPerSample);
         if (const uint32_t nId =
                 StartStream(effect, {static_cast<int32_t>(format.SamplesPerSec()), nBits, nChannels, nFrames}))
             return fail(nId);
 
-        // Each pass takes as many whole samples as both buffers hold; the
-        // buffers are refilled and written out between passes.
-        const ESampleFormat sampleFormat = nBits == 8 ? ESampleFormat::Unsigned8 : ESampleFormat::Signed16;
+        // Each pass takes as many whole samples as both buffers hold, in
+        // place; the buffers are refilled and written out between passes.
         const uint64_t nTotal = bOpenEnded ? 0 : nDataBytes;
         uint64_t nDone = 0;
         while (nDone < nSamples) {
-            const size_t nReadable = static_cast<size_t>(reader.m_pEnd - reader.m_pNext) / nBytesPerSample;
+            const std::span<const uint8_t> readable = reader.Readable();
+            const size_t nReadable = readable.size() / nBytesPerSample;
             if (nReadable == 0) {
                 if (!reader.Refill()) {
                     if (bOpenEnded && !reader.SourceFailed())
                         break;
-                    reader.SetFailure("the file ends after " + std::to_string(nDone * nBytesPerSample) + " of "
-                                      + std::to_string(nDataBytes) + " bytes of sample data");
-                    return fail(ERROR_OPEN_SOURCE, reader.Failure());
+                    return fail(ERROR_OPEN_SOURCE,
+                                reader.Failure("the file ends after " + std::to_string(nDone * nBytesPerSample) + " of "
+                                               + std::to_string(nDataBytes) + " bytes of sample data"));
                 }
                 if (!observer.OnProgress(nDone * nBytesPerSample, nTotal))
                     return cancel();
                 continue;
             }
-            const size_t nWritable = static_cast<size_t>(writer.m_pEnd - writer.m_pNext) / nBytesPerSample;
+            const std::span<uint8_t> writable = writer.Writable();
+            const size_t nWritable = writable.size() / nBytesPerSample;
             if (nWritable == 0) {
                 if (!writer.Flush())
                     return fail(ERROR_CREATE_DEST, writer.Failure());
                 continue;
             }
             const size_t nRun = static_cast<size_t>(std::min<uint64_t>({nSamples - nDone, nReadable, nWritable}));
-            effect.ProcessBlock({reader.m_pNext, writer.m_pNext, nRun, sampleFormat});
-            reader.m_pNext += nRun * nBytesPerSample;
-            writer.m_pNext += nRun * nBytesPerSample;
+            effect.ProcessBlock({readable.data(), writable.data(), nRun, sampleFormat});
+            reader.MarkRead(nRun * nBytesPerSample);
+            writer.MarkWritten(nRun * nBytesPerSample);
             nDone += nRun;
         }
         const uint64_t nDoneBytes = nDone * nBytesPerSample;
         if (!observer.OnProgress(nDoneBytes, bOpenEnded ? nDoneBytes : nDataBytes))
             return cancel();
-        if (writer.PatchesSizes() && RiffSize(nDoneBytes) > UINT32_MAX) {
-            reader.SetFailure(std::to_string(nDoneBytes) + " bytes of sample data; a WAV file holds less than 4 GiB");
-            return fail(ERROR_DATA_TOO_LARGE, reader.Failure());
-        }
+        if (writer.PatchesSizes() && RiffSize(nDoneBytes) > UINT32_MAX)
+            return tooLarge(nDoneBytes);
 
         if (const uint32_t nId = effect.Finish())
             return fail(nId);
@@ -105,6 +112,8 @@ int32_t Render(CEffect& effect, CWaveReader& reader, CWaveWriter& writer, IRende
         if (!writer.Commit())
             return fail(ERROR_CREATE_DEST, writer.Failure());
         return 0;
+    } catch (const std::bad_alloc&) {
+        return fail(ERROR_OUT_OF_MEMORY);
     } catch (...) {
         fail(ERROR_CREATE_DEST);
         return RENDER_UNEXPECTED;

@@ -14,7 +14,8 @@
 // The result of a render the observer cancelled.
 constexpr int32_t RENDER_CANCELLED = -1;
 // The result of an unexpected failure: an exception, or a source with no
-// channels. Error 1001 has been reported.
+// channels. Error 1001 has been reported. An allocation that fails is
+// ERROR_OUT_OF_MEMORY instead, reported and returned as such.
 constexpr int32_t RENDER_UNEXPECTED = 1;
 
 // Reads the source's format, writes the destination's header, runs the effect

@@ -4,7 +4,9 @@
 // compiled in, each in Japanese, as the window and the page show it, and in
 // English, which the command line adds after it. Texts are UTF-8; a line
 // feed breaks a message in two. The effects' names and slider labels are in
-// the catalogue; each host keeps its own messages in a table of its own.
+// the catalogue, with the dialog's messages that the desktop program and the
+// page share (catalogue/DialogTexts.h); each host keeps its own messages in a
+// table of its own.
 
 #include <cstdint>
 #include <string>
@@ -35,12 +37,3 @@ std::string ErrorText(uint32_t nId, ELanguage language = ELanguage::Japanese);
 
 // The symbolic name of a multimedia file I/O code (257 to 272), or nullptr.
 const char* MmioErrorName(uint32_t nId);
-
-// Messages of the effect dialog, which the desktop program and the page both
-// show: no effect selected for a render, and why a preview cannot play.
-inline constexpr char TEXT_NO_EFFECT[] = "「効果の種類」が選択されていません。";
-inline constexpr char TEXT_UNDEFINED_ERROR[] = "未定義のエラーです";
-inline constexpr char TEXT_NO_SOUND_OUTPUT[] = "音声の出力先がないため、再生できません。";
-inline constexpr char TEXT_CANNOT_PLAY[] = "このファイルは再生できません。";
-// A slider's tool tip is its level, then this, then the slider's help line.
-inline constexpr char TEXT_LEVEL_HELP_SEPARATOR[] = "：";

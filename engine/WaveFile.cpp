@@ -175,9 +175,14 @@ uint32_t CWaveReader::ReadFormat(CFormatBlock& format, uint32_t& nDataBytes)
 
 std::string CWaveReader::Failure() const
 {
+    return Failure(m_strReason);
+}
+
+std::string CWaveReader::Failure(const std::string& strReason) const
+{
     // A failed read says why; otherwise what is missing in the file does.
     const int nError = m_source.LastError();
-    return m_source.Name() + ": " + (nError != 0 ? std::strerror(nError) : m_strReason);
+    return m_source.Name() + ": " + (nError != 0 ? std::strerror(nError) : strReason);
 }
 
 std::string CWaveWriter::Failure() const

@@ -8,9 +8,11 @@
 
 #include "engine/ByteStream.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 // The 16-byte PCM format block as the source gives it, little-endian.
@@ -52,9 +54,10 @@ public:
     // The format block ReadFormat found.
     const CFormatBlock& Format() const { return m_format; }
 
-    // The unread bytes of the buffer.
-    const uint8_t* m_pNext = nullptr;
-    const uint8_t* m_pEnd = nullptr;
+    // The unread bytes of the buffer, where the sample loop reads them; it
+    // then says how many it has taken.
+    std::span<const uint8_t> Readable() const { return {m_pNext, m_pEnd}; }
+    void MarkRead(size_t nBytes) { m_pNext += nBytes; }
 
     // Moves the unread bytes to the front of the buffer and reads more behind
     // them. False when the source has nothing more to give.
@@ -64,12 +67,15 @@ public:
 
     // Whether a read of the source failed, as against the source ending.
     bool SourceFailed() const { return m_source.LastError() != 0; }
+    // Whether the source's wait for bytes was stopped (FileStreams.h).
+    bool Stopped() const { return m_source.LastError() == ECANCELED; }
 
     // What went wrong with the source, for the last failure: its name and the
     // system's reason or what is missing in it.
     std::string Failure() const;
-    // Sets what Failure says where the reader itself cannot know it.
-    void SetFailure(std::string strReason) { m_strReason = std::move(strReason); }
+    // The same for a failure the reader cannot know of itself, such as data
+    // that ends early: the system's reason where a read failed, else strReason.
+    std::string Failure(const std::string& strReason) const;
 
 private:
     // Exactly nSize bytes, or false.
@@ -82,6 +88,8 @@ private:
 
     IByteSource& m_source;
     std::unique_ptr<uint8_t[]> m_pBuffer;
+    const uint8_t* m_pNext = nullptr; // the unread bytes of the buffer
+    const uint8_t* m_pEnd = nullptr;
     std::string m_strReason;
     CFormatBlock m_format;
     bool m_bOpenEnded = false;
@@ -113,9 +121,10 @@ public:
     // open-ended file as many as were written, once committed.
     uint64_t DataBytes() const { return m_nDataBytes; }
 
-    // The free part of the buffer.
-    uint8_t* m_pNext = nullptr;
-    uint8_t* m_pEnd = nullptr;
+    // The free part of the buffer, where the sample loop writes; it then says
+    // how many bytes it has put there.
+    std::span<uint8_t> Writable() const { return {m_pNext, m_pEnd}; }
+    void MarkWritten(size_t nBytes) { m_pNext += nBytes; }
 
     // Writes out the buffered bytes and empties the buffer.
     bool Flush();
@@ -127,12 +136,16 @@ public:
 
     // The destination's name and the system's reason for the last failure.
     std::string Failure() const;
+    // Whether the destination's wait to take bytes was stopped (FileStreams.h).
+    bool Stopped() const { return m_sink.LastError() == ECANCELED; }
 
 private:
     bool Write(const void* pData, size_t nSize);
 
     IByteSink& m_sink;
     std::unique_ptr<uint8_t[]> m_pBuffer;
+    uint8_t* m_pNext = nullptr; // the free part of the buffer
+    uint8_t* m_pEnd = nullptr;
     uint64_t m_nDataBytes = 0;
     uint64_t m_nFlushed = 0; // bytes handed to the sink
     bool m_bOpenEnded = false;

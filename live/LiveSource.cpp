@@ -70,7 +70,7 @@ int32_t CLiveSource::Load(std::vector<uint8_t> file, std::string strName, IRende
         CWaveReader reader(source);
         uint32_t nDataBytes = 0;
         reader.ReadFormat(m_format, nDataBytes);
-        m_nDataOffset = source.Taken() - static_cast<size_t>(reader.m_pEnd - reader.m_pNext);
+        m_nDataOffset = source.Taken() - reader.Readable().size();
         const uint32_t nBytesPerSample = m_format.BitsPerSample() / 8u;
         const uint16_t nChannels = m_format.Channels();
         m_nSamples = nDataBytes / nBytesPerSample;

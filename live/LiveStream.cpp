@@ -46,6 +46,7 @@ uint32_t CLiveStream::Prepare(const CLiveSource& source, const CLiveSettings& se
     m_bChosenBypass.store(false, std::memory_order_relaxed);
     m_nSeekTo.store(NO_SEEK, std::memory_order_relaxed);
     m_nPlayed.store(0, std::memory_order_relaxed);
+    m_nPlayingKey.store(settings.Key(), std::memory_order_relaxed);
     m_bPlaysRender.store(false, std::memory_order_relaxed);
     m_pSource = &source;
     return 0;
@@ -102,6 +103,8 @@ void CLiveStream::WriteDelayedSource(uint64_t nFirst, size_t nSamples, uint8_t* 
     const uint32_t nBytes = m_pSource->BytesPerSample();
     const size_t nSilent = nFirst >= nDelay ? 0 : static_cast<size_t>(std::min<uint64_t>(nSamples, nDelay - nFirst));
     std::memset(pOut, m_pSource->SampleFormat() == ESampleFormat::Unsigned8 ? 0x80 : 0, nSilent * nBytes);
+    if (nSilent == nSamples)
+        return;
     const uint64_t nFrom = nFirst + nSilent - nDelay;
     std::memcpy(pOut + nSilent * nBytes, m_pSource->Data() + nFrom * nBytes, (nSamples - nSilent) * nBytes);
 }
@@ -141,7 +144,9 @@ size_t CLiveStream::Pull(uint8_t* pOut, size_t nFrames)
     }
     m_nPosition += nFrames;
     m_nPlayed.store(m_nPosition, std::memory_order_relaxed);
-    if (nFrames > 0)
+    if (nFrames > 0) {
+        m_nPlayingKey.store(nKey, std::memory_order_relaxed);
         m_bPlaysRender.store(bRender, std::memory_order_relaxed);
+    }
     return nFrames;
 }

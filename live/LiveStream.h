@@ -66,11 +66,14 @@ public:
     // written: 0 at the end, or before Prepare.
     size_t Pull(uint8_t* pOut, size_t nFrames);
 
-    // The frame the next block starts at, and whether the last block was
-    // the render's.
+    // The frame the next block starts at; the key of the settings the last
+    // block played (CLiveSettings::Key), and whether it was the render's.
     uint64_t Position() const { return m_nPlayed.load(std::memory_order_relaxed); }
+    uint32_t PlayingKey() const { return m_nPlayingKey.load(std::memory_order_relaxed); }
     bool PlaysRender() const { return m_bPlaysRender.load(std::memory_order_relaxed); }
     bool AtEnd() const { return m_pSource == nullptr || Position() >= m_pSource->Frames(); }
+    // The frames of the file that play.
+    uint64_t Frames() const { return m_pSource == nullptr ? 0 : m_pSource->Frames(); }
 
     // The bytes of one frame of the file.
     uint32_t FrameBytes() const { return m_pSource == nullptr ? 0 : m_pSource->FrameBytes(); }
@@ -109,5 +112,6 @@ private:
 
     // What plays, for other threads.
     std::atomic<uint64_t> m_nPlayed{0};
+    std::atomic<uint32_t> m_nPlayingKey{0};
     std::atomic<bool> m_bPlaysRender{false};
 };

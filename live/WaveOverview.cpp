@@ -49,10 +49,12 @@ void CWaveOverview::AddAs(const uint8_t* pSamples, uint64_t nFirst, size_t nSamp
     const uint64_t nEnd = nFirst + nSamples;
     uint64_t nSample = nFirst;
     while (nSample < nEnd) {
+        // The last frame's column takes what follows it too.
         const uint64_t nFrame = std::min(nSample / m_nChannels, m_nFrames - 1);
         const uint64_t nColumn = nFrame * m_nColumns / m_nFrames;
-        const uint64_t nColumnEnd =
-            nColumn + 1 == m_nColumns ? nEnd : std::min(nEnd, FirstFrame(nColumn + 1) * m_nChannels);
+        const uint64_t nColumnEnd = nFrame + 1 == m_nFrames || nColumn + 1 == m_nColumns
+            ? nEnd
+            : std::min(nEnd, FirstFrame(nColumn + 1) * m_nChannels);
         int32_t nLow;
         int32_t nHigh;
         Column(nColumn, nLow, nHigh);

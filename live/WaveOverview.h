@@ -23,7 +23,7 @@ public:
 
     // nSamples samples in format from pSamples, the first of them sample
     // nFirst of the sound. A sample past the last whole frame counts in the
-    // last column.
+    // last frame's column.
     void Add(const uint8_t* pSamples, ESampleFormat format, uint64_t nFirst, size_t nSamples);
 
     size_t Columns() const { return m_nColumns; }

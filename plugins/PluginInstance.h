@@ -39,7 +39,9 @@ public:
 
     // Takes nFrames frames from the input ports to the output ports. A
     // control that moved since the last call is applied first, without
-    // touching the effect's state.
+    // touching the effect's state. Controls step at the start of a block
+    // because LV2 and LADSPA hold a control port's value for the whole call:
+    // no sample within it marks when the knob moved.
     void Run(uint32_t nFrames);
 
 private:

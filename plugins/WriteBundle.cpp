@@ -1,6 +1,8 @@
 // Writes the Turtle files of the LV2 bundle from the catalogue: manifest.ttl,
-// which names every plug-in and the library, and one file per plug-in with
-// its names and ports. Run by the build with the version of debian/changelog;
+// which names every plug-in, the library and every preset, one file per
+// plug-in with its names and ports, and presets.ttl with the catalogue's
+// factory presets for each plug-in, so that hosts list them in their preset
+// menus. Run by the build with the version of debian/changelog;
 // usage: kilnmoor-lv2-ttl FOLDER LIBRARY VERSION
 
 #include "plugins/PluginPorts.h"
@@ -18,6 +20,7 @@ namespace {
 constexpr const char* PREFIXES = "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
                                  "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
                                  "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+                                 "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
                                  "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
                                  "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n\n";
 
@@ -154,6 +157,40 @@ std::string PluginTurtle(const CPluginInfo& info, const CLv2Version& version)
     return strTurtle + "    ] .\n";
 }
 
+// A preset's URI: the plug-in's, then "preset" and the English name in
+// lowercase with hyphens for its spaces ("urn:kilnmoor:wow:preset:auto-wah").
+std::string PresetUri(const CPluginInfo& info, const CPresetInfo& preset)
+{
+    std::string strSlug;
+    for (char ch : preset.strEnglishName) {
+        if (ch >= 'A' && ch <= 'Z')
+            strSlug += static_cast<char>(ch - 'A' + 'a');
+        else if ((ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '-')
+            strSlug += ch;
+        else if (ch == ' ')
+            strSlug += '-';
+    }
+    return info.Uri() + ":preset:" + strSlug;
+}
+
+// A preset: the plug-in it applies to, its names and each control's level.
+std::string PresetTurtle(const CPluginInfo& info, const CPresetInfo& preset)
+{
+    std::string strTurtle = "<" + PresetUri(info, preset) + ">\n"
+        + "    a pset:Preset ;\n"
+        + "    lv2:appliesTo <" + info.Uri() + "> ;\n"
+        + "    rdfs:label " + Bilingual(preset.strName, preset.strEnglishName) + " ;\n"
+        + "    lv2:port [\n";
+    const CPortLayout& layout = info.layout;
+    for (uint32_t nControl = 0; nControl < layout.nControls; ++nControl) {
+        const uint32_t nPort = layout.FirstControl() + nControl;
+        strTurtle += std::string(nControl > 0 ? "    ] , [\n" : "")
+            + "        lv2:symbol " + Quoted(PortSymbol(layout, nPort)) + " ;\n"
+            + "        pset:value " + std::to_string(preset.aLevels[layout.aSlider[nControl]]) + ".0\n";
+    }
+    return strTurtle + "    ] .\n\n";
+}
+
 bool WriteText(const std::string& strPath, const std::string& strText)
 {
     std::ofstream file(strPath, std::ios::binary | std::ios::trunc);
@@ -181,6 +218,7 @@ int main(int argc, char** argv)
         return 2;
     }
     std::string strManifest = PREFIXES;
+    std::string strPresets = PREFIXES;
     for (size_t nPlugin = 0; nPlugin < PLUGIN_COUNT; ++nPlugin) {
         const CPluginInfo info = PluginInfo(nPlugin);
         const std::string strFile = TurtleFileName(info);
@@ -188,6 +226,15 @@ int main(int argc, char** argv)
             return 1;
         strManifest += "<" + info.Uri() + ">\n    a lv2:Plugin ;\n    lv2:binary <" + argv[2]
             + "> ;\n    rdfs:seeAlso <" + strFile + "> .\n\n";
+        // A host finds a preset through the manifest, and reads it from
+        // presets.ttl once asked for it.
+        for (const CPresetInfo& preset : info.pEffect->presets) {
+            strManifest += "<" + PresetUri(info, preset) + ">\n    a pset:Preset ;\n    lv2:appliesTo <" + info.Uri()
+                + "> ;\n    rdfs:seeAlso <presets.ttl> .\n\n";
+            strPresets += PresetTurtle(info, preset);
+        }
     }
+    if (!WriteText(strFolder + "/presets.ttl", strPresets))
+        return 1;
     return WriteText(strFolder + "/manifest.ttl", strManifest) ? 0 : 1;
 }

@@ -38,9 +38,10 @@ FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev lv2-dev ladspa-sdk)
 
 # What the plug-ins need to build and to be tested in real hosts: the LV2
 # headers and schemas, the LADSPA header and SDK tools (applyplugin,
-# analyseplugin), lilv's tools (lv2ls, lv2info, lv2apply), sord_validate,
-# and ffmpeg's lv2 filter and sox's ladspa effect.
-PLUGIN_PACKAGES=(lv2-dev ladspa-sdk lilv-utils sordi ffmpeg sox)
+# analyseplugin), lilv's tools (lv2ls, lv2info, lv2apply) and its library,
+# through which the presets are applied as a host applies them (found with
+# pkg-config), sord_validate, and ffmpeg's lv2 filter and sox's ladspa effect.
+PLUGIN_PACKAGES=(lv2-dev ladspa-sdk lilv-utils liblilv-dev pkg-config sordi ffmpeg sox)
 
 # What building the Debian packages needs before debian/control can be read
 # (scripts/build-deb.sh), and what checks them (scripts/test-deb.sh): lintian,

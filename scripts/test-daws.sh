@@ -6,6 +6,9 @@
 #     (names, ranges, defaults) and latency the catalogue gives them;
 #   - Ardour's bounces through LV2 and LADSPA plug-ins, stereo and mono, are
 #     kilnmoor-cli's samples once the latency it compensates is allowed for;
+#   - Ardour loads every preset of every LV2 plug-in by its name, with the
+#     levels kilnmoor-cli lists, and its bounces at a preset are
+#     kilnmoor-cli render --preset's samples;
 #   - Audacity's Effect menu holds all sixty, and an LV2 and a LADSPA effect
 #     applied through mod-script-pipe, with dither off, give kilnmoor-cli's
 #     samples.
@@ -131,6 +134,43 @@ while IFS= read -r expected; do
 done <"$work/plugins-expected"
 
 echo "== Ardour: bounces" >&2
+# Bounces the take through one plug-in, at its controls' levels or at one of
+# its presets loaded by name, and checks the bounce against kilnmoor-cli's
+# render of the same effect and levels (or --preset).
+bounce=0
+bounce() { # type plugin channels effect levels preset
+    local type=$1 plugin=$2 channels=$3 id=$4 levels=$5 preset=$6 layout=stereo l1 l2 l3 latency session what
+    read -r l1 l2 l3 <<<"$levels"
+    [ "$channels" = 1 ] && layout=mono
+    what="$type $plugin $layout at ${preset:-${levels:-its only setting}}"
+    bounce=$((bounce + 1))
+    session="$work/bounce$bounce"
+    # A session of the take's rate with a master bus of its channels, the
+    # plug-in on a track, the take laid on it; opened once before the export,
+    # which otherwise finds the new take not yet read and writes nothing.
+    run_host "ardour7-new_session" "${ardour[@]}" ardour7-new_session -s 44100 -m "$channels" "$session" take &&
+        run_host "ardour7-lua" "${ardour[@]}" env SESSION_DIR="$session" SESSION_NAME=take PLUGIN_TYPE="$type" PLUGIN_ID="$plugin" \
+            CHANNELS="$channels" LEVELS="$levels" PRESET="$preset" ardour7-lua "$daws/ardour-bounce-setup.lua" &&
+        python3 "$daws/ardour_take.py" "$session" take "$work/$layout.wav" &&
+        run_host "ardour7-lua" "${ardour[@]}" env SESSION_DIR="$session" SESSION_NAME=take ardour7-lua "$daws/ardour-open.lua" &&
+        run_host "ardour7-export" "${ardour[@]}" ardour7-export -b float -o "$work/ardour.wav" "$session" take &&
+        sox -V1 -D "$work/ardour.wav" -e signed-integer -b 16 "$work/ardour16.wav" ||
+        { fail "Ardour bounces $what"; return; }
+    # Ardour reads the take ahead by the latency it compensates, so the
+    # bounce is the plug-in's output from that many frames on, with as much
+    # silence after the take as the plug-in held back.
+    latency=${delay_stereo[$id]:-0}
+    [ "$channels" = 1 ] && latency=${delay_mono[$id]:-0}
+    sox "$work/$layout.wav" "$work/padded.wav" pad 0 "${latency}s"
+    if [ -n "$preset" ]; then
+        "$cli" render "$work/padded.wav" "$work/reference.wav" --preset "$preset" --quiet
+    else
+        "$cli" render "$work/padded.wav" "$work/reference.wav" --effect "$id" \
+            ${l1:+--p1 "$l1"} ${l2:+--p2 "$l2"} ${l3:+--p3 "$l3"} --quiet
+    fi
+    check "Ardour bounces $what as kilnmoor-cli renders it (latency $latency)" \
+        python3 "$daws/same_samples.py" "$work/ardour16.wav" "$work/reference.wav" --skip "$latency"
+}
 # TYPE ID CHANNELS EFFECT LEVELS (the effect's controls in port order)
 bounces=(
     "LV2 urn:kilnmoor:wavefold 2 wavefold 80 30"
@@ -139,36 +179,36 @@ bounces=(
     "LADSPA 4934677 1 exciter 70 40"
     "LV2 urn:kilnmoor:fm 2 fm 60 20"
 )
-bounce=0
 for entry in "${bounces[@]}"; do
     read -r type plugin channels id levels <<<"$entry"
-    read -r l1 l2 l3 <<<"$levels"
-    layout=stereo
-    [ "$channels" = 1 ] && layout=mono
-    what="$type $plugin $layout at ${levels:-its only setting}"
-    bounce=$((bounce + 1))
-    session="$work/bounce$bounce"
-    # A session of the take's rate with a master bus of its channels, the
-    # plug-in on a track, the take laid on it; opened once before the export,
-    # which otherwise finds the new take not yet read and writes nothing.
-    run_host "ardour7-new_session" "${ardour[@]}" ardour7-new_session -s 44100 -m "$channels" "$session" take &&
-        run_host "ardour7-lua" "${ardour[@]}" env SESSION_DIR="$session" SESSION_NAME=take PLUGIN_TYPE="$type" PLUGIN_ID="$plugin" \
-            CHANNELS="$channels" LEVELS="$levels" ardour7-lua "$daws/ardour-bounce-setup.lua" &&
-        python3 "$daws/ardour_take.py" "$session" take "$work/$layout.wav" &&
-        run_host "ardour7-lua" "${ardour[@]}" env SESSION_DIR="$session" SESSION_NAME=take ardour7-lua "$daws/ardour-open.lua" &&
-        run_host "ardour7-export" "${ardour[@]}" ardour7-export -b float -o "$work/ardour.wav" "$session" take &&
-        sox -V1 -D "$work/ardour.wav" -e signed-integer -b 16 "$work/ardour16.wav" ||
-        { fail "Ardour bounces $what"; continue; }
-    # Ardour reads the take ahead by the latency it compensates, so the
-    # bounce is the plug-in's output from that many frames on, with as much
-    # silence after the take as the plug-in held back.
-    latency=${delay_stereo[$id]:-0}
-    [ "$channels" = 1 ] && latency=${delay_mono[$id]:-0}
-    sox "$work/$layout.wav" "$work/padded.wav" pad 0 "${latency}s"
-    "$cli" render "$work/padded.wav" "$work/reference.wav" --effect "$id" \
-        ${l1:+--p1 "$l1"} ${l2:+--p2 "$l2"} ${l3:+--p3 "$l3"} --quiet
-    check "Ardour bounces $what as kilnmoor-cli renders it (latency $latency)" \
-        python3 "$daws/same_samples.py" "$work/ardour16.wav" "$work/reference.wav" --skip "$latency"
+    bounce "$type" "$plugin" "$channels" "$id" "$levels" ""
+done
+
+echo "== Ardour: presets" >&2
+# Every preset of every LV2 plug-in, loaded by its name, against
+# kilnmoor-cli's list: the plug-in, the name and the levels of its controls.
+LC_ALL=C "$cli" presets | sed -nE 's/^  (.*[^ ]) {2,}(.*) \((.*)\)$/\1\t\2/p' >"$work/presets.tsv"
+while IFS=$'\t' read -r line english; do
+    read -r id levels <<<"$line"
+    echo "urn:kilnmoor:$id|$english|$levels"
+    echo "urn:kilnmoor:$id:mono|$english|$levels"
+done <"$work/presets.tsv" | sort >"$work/presets-expected"
+run_host "ardour7-lua" "${ardour[@]}" env SESSION_DIR="$work/presets" SESSION_NAME=presets \
+    ardour7-lua "$daws/ardour-presets.lua" || true
+sed -n 's/^preset|//p' "$work/host.log" | sort >"$work/presets-ardour"
+check "Ardour loads each LV2 plug-in's presets by name, at their levels" \
+    diff "$work/presets-expected" "$work/presets-ardour"
+# A preset of each effect whose bounce is the command line's (those that
+# hold nothing through the silence before a take), stereo and mono in turn.
+n=0
+for id in fm wavefold fuzz exciter bandpass; do
+    english=$(awk -F'\t' -v id="$id" 'split($1, w, " ") && w[1] == id { print $2 }' "$work/presets.tsv" | sed -n "$((n % 3 + 1))p")
+    if [ $((n % 2)) -eq 0 ]; then
+        bounce LV2 "urn:kilnmoor:$id" 2 "$id" "" "$english"
+    else
+        bounce LV2 "urn:kilnmoor:$id:mono" 1 "$id" "" "$english"
+    fi
+    n=$((n + 1))
 done
 
 echo "== Audacity" >&2

@@ -8,7 +8,11 @@
 #     where the effect delays the sound;
 #   - ffmpeg's lv2 filter, lilv's lv2apply, the SDK's applyplugin and sox's
 #     ladspa effect write the bytes kilnmoor-cli writes, for every effect at
-#     three settings, stereo and mono.
+#     three settings, stereo and mono;
+#   - every LV2 plug-in lists the catalogue's presets of its effect (lv2info),
+#     named in English and, on a Japanese desktop, in Japanese; applying
+#     each through lilv sets the controls to its levels, and lv2apply at
+#     them writes the bytes of kilnmoor-cli render --preset.
 # Ends with "plug-ins: N passed, M failed" and fails when any check did.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -18,7 +22,7 @@ ensure_packages "${BUILD_PACKAGES[@]}" "${PLUGIN_PACKAGES[@]}"
 if [ -f "$KILNMOOR_BUILD/build.ninja" ] && ! grep -q kilnmoor_lv2 "$KILNMOOR_BUILD/build.ninja"; then
     cmake "$KILNMOOR_BUILD" >/dev/null
 fi
-build_kilnmoor kilnmoor-cli kilnmoor_lv2 kilnmoor_ladspa
+build_kilnmoor kilnmoor-cli kilnmoor_lv2 kilnmoor_ladspa kilnmoor_lv2_preset_probe
 
 cli="$KILNMOOR_BUILD/kilnmoor-cli"
 bundle="$KILNMOOR_BUILD/lv2/kilnmoor.lv2"
@@ -127,6 +131,45 @@ for id in "${ids[@]}"; do
             sox -D "$in" "$out" ladspa kilnmoor-ladspa.so "$label" "${values[@]}" 2>"$work/host.log" || true
             check "sox ladspa: $what" cmp "$ref" "$out"
         done
+    done
+done
+
+echo "== The presets through lilv" >&2
+probe="$KILNMOOR_BUILD/kilnmoor_lv2_preset_probe"
+# Each factory preset as kilnmoor-cli lists it: line, English and Japanese
+# name, tab-separated.
+LC_ALL=C "$cli" presets | sed -nE 's/^  (.*[^ ]) {2,}(.*) \((.*)\)$/\1\t\2\t\3/p' >"$work/presets.tsv"
+check "kilnmoor-cli lists the factory presets" test -s "$work/presets.tsv"
+for id in "${ids[@]}"; do
+    grep -P "^$id( |\t)" "$work/presets.tsv" >"$work/effect-presets.tsv" || true
+    for uri in "urn:kilnmoor:$id" "urn:kilnmoor:$id:mono"; do
+        layout=stereo
+        [ "$uri" = "urn:kilnmoor:$id" ] || layout=mono
+        # lv2info's list, in the order it gives, against the catalogue's.
+        LC_ALL=C lv2info "$uri" | awk '/^\tPresets:/ { on = 1; next } on && /^\t +/ { sub(/^\t +/, ""); print; next } { on = 0 }' \
+            | sort >"$work/listed"
+        cut -f2 "$work/effect-presets.tsv" | sort >"$work/expected"
+        check "lv2info $uri lists its presets" cmp "$work/expected" "$work/listed"
+        LC_ALL=C "$probe" "$uri" >"$work/applied" 2>"$work/probe.log" || true
+        LC_ALL=ja_JP.UTF-8 LANG=ja_JP.UTF-8 "$probe" "$uri" 2>/dev/null | cut -d'|' -f1 | sort >"$work/applied-ja"
+        cut -f3 "$work/effect-presets.tsv" | sort >"$work/expected-ja"
+        check "lilv names the presets of $uri in Japanese" cmp "$work/expected-ja" "$work/applied-ja"
+        while IFS=$'\t' read -r line english _; do
+            read -r _ levels <<<"$line"
+            want="" n=1
+            for level in $levels; do
+                want+="${want:+ }-c p$n $level"
+                n=$((n + 1))
+            done
+            got=$(grep -F "$english|" "$work/applied" | cut -d'|' -f2 || true)
+            check "lilv applies $uri's preset $english as $want" test "$got" = "$want"
+            rm -f "$work/out.wav" "$work/out-float.wav"
+            # shellcheck disable=SC2086 # the controls are words of lv2apply's
+            lv2apply -i "$work/$layout-float.wav" -o "$work/out-float.wav" $got "$uri" >"$work/host.log" 2>&1 \
+                && sox -V1 -D "$work/out-float.wav" -e signed-integer -b 16 "$work/out.wav" || true
+            "$cli" render "$work/$layout.wav" "$work/ref.wav" --preset "$english" --quiet
+            check "lv2apply at $uri's preset $english gives render --preset's bytes" cmp "$work/ref.wav" "$work/out.wav"
+        done <"$work/effect-presets.tsv"
     done
 done
 

@@ -27,7 +27,7 @@ cd "$KILNMOOR_ROOT/tests/web"
 # One file at a time, each with both browsers in turn: two browsers at once
 # would halve what each gets of a small machine.
 status=0
-for file in render.test.mjs page.test.mjs access.test.mjs live.test.mjs; do
+for file in render.test.mjs page.test.mjs presets.test.mjs access.test.mjs live.test.mjs; do
     node --test "$file" || status=1
 done
 exit $status

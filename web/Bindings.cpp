@@ -6,6 +6,7 @@
 // more of it than a second. What the page shows of the catalogue is written
 // when the page is built (WriteCatalogue.cpp).
 
+#include "catalogue/Presets.h"
 #include "engine/Render.h"
 #include "web/PageRender.h"
 
@@ -102,6 +103,13 @@ public:
     std::string Name() const override { return "memory"; }
 };
 
+// What a preset's line holds, or why it holds none, and a line written.
+EM_JS(void, PagePresetLine, (int32_t nEffect, int32_t nLevel1, int32_t nLevel2, int32_t nLevel3), {
+    Module.kilnmoorPreset = {effect : nEffect, levels : [ nLevel1, nLevel2, nLevel3 ]};
+});
+EM_JS(void, PagePresetFault, (const char* pszText), { Module.kilnmoorPreset = {fault : UTF8ToString(pszText)}; });
+EM_JS(void, PagePresetText, (const char* pszLine), { Module.kilnmoorPreset = {line : UTF8ToString(pszLine)}; });
+
 class CPageObserver final : public IRenderObserver {
 public:
     void OnMessage(uint32_t nId, const std::string& strText, const std::string& strDetail) override
@@ -146,6 +154,29 @@ extern "C" EMSCRIPTEN_KEEPALIVE int32_t KilnmoorReadWave(const char* pszSourceNa
     if (const uint32_t nId = reader.ReadFormat(format, nDataBytes))
         return static_cast<int32_t>(ReportError(observer, nId, reader.Failure()));
     PageWave(format.Channels(), format.SamplesPerSec(), format.BitsPerSample(),
-             static_cast<double>(reader.m_pEnd - reader.m_pNext), nDataBytes);
+             static_cast<double>(reader.Readable().size()), nDataBytes);
     return 0;
+}
+
+// Reads a preset's line as the catalogue reads it everywhere (the page has
+// undone its address's "+" and escapes) and tells the page the effect and
+// levels it holds (PagePresetLine), or in Japanese why it holds none
+// (PagePresetFault).
+extern "C" EMSCRIPTEN_KEEPALIVE void KilnmoorParsePresetLine(const char* pszLine)
+{
+    CPresetLineError error;
+    if (const std::optional<CPresetLine> line = ParsePresetLine(pszLine, &error))
+        PagePresetLine(static_cast<int32_t>(line->nEffect), line->aLevels[0], line->aLevels[1], line->aLevels[2]);
+    else
+        PagePresetFault(PresetLineErrorText(error).c_str());
+}
+
+// Writes the line of the effect at position nEffect with the sliders at
+// these levels (PagePresetText); the worker checks the arguments.
+extern "C" EMSCRIPTEN_KEEPALIVE void KilnmoorPresetLineText(int32_t nEffect, int32_t nLevel1, int32_t nLevel2,
+                                                            int32_t nLevel3)
+{
+    if (nEffect < 0 || static_cast<size_t>(nEffect) >= EFFECT_COUNT)
+        return PagePresetFault("");
+    PagePresetText(PresetLineText({static_cast<size_t>(nEffect), {nLevel1, nLevel2, nLevel3}}).c_str());
 }

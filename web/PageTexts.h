@@ -1,16 +1,17 @@
 #pragma once
 
 // The page's own texts, beside those it shares with the desktop program
-// (engine/Texts.h): what a browser adds to the dialog.
+// (catalogue/DialogTexts.h): what a browser adds to the dialog.
 
-#include <array>
 #include <string_view>
 
-// Names for the sliders where the effect gives none, for screen readers.
-inline constexpr std::array<std::string_view, 3> PAGE_SLIDER_PLACES = {"左のスライダー", "中央のスライダー",
-                                                                        "右のスライダー"};
 // The caption icon's button, which opens the menu with the version box.
 inline constexpr std::string_view PAGE_SYSTEM_MENU = "システム メニュー";
 // The browser refuses to run the engine (a page policy without WebAssembly).
 inline constexpr std::string_view PAGE_NO_WEBASSEMBLY =
     "このブラウザーではWebAssemblyを実行できないため、効果をかけられません。";
+// The menu's heading over the selected effect's presets.
+inline constexpr std::string_view PAGE_PRESETS = "プリセット";
+// The note under the window when the address's fragment is no preset's
+// line; the reason follows it.
+inline constexpr std::string_view PAGE_BAD_FRAGMENT = "アドレスの「#」の後ろはプリセットの行ではないため、使いませんでした: ";

@@ -1,13 +1,15 @@
 // Writes what the page is told of the catalogue, as one JSON object that the
 // page's build embeds (assemble.js): the effects' ids, names, slider labels
-// and help lines and which sliders they read; the sliders' levels; the
-// dialog's states; the About entry, the messages of the program's errors
-// from 1000 on, the dialog's own messages and live mode's texts. Built with the page's engine
-// and run by its build under Node; usage: kilnmoor-page-catalogue OUT_JSON
+// and help lines, which sliders they read and their factory presets with
+// their lines; the sliders' levels; the dialog's states; the About entry,
+// the messages of the program's errors from 1000 on and the dialog's own
+// messages, live mode's among them. Built with the page's engine and run by
+// its build under Node; usage: kilnmoor-page-catalogue OUT_JSON
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/DialogStates.h"
-#include "catalogue/LiveTexts.h"
+#include "catalogue/DialogTexts.h"
+#include "catalogue/Presets.h"
 #include "engine/Texts.h"
 #include "web/PageTexts.h"
 
@@ -114,23 +116,26 @@ void AppendTexts(std::string& strJson)
         {"levelHelpSeparator", TEXT_LEVEL_HELP_SEPARATOR},
         {"noWebAssembly", PAGE_NO_WEBASSEMBLY},
         {"systemMenu", PAGE_SYSTEM_MENU},
+        {"playName", TEXT_NAME_PLAY},
+        {"stopName", TEXT_NAME_STOP},
+        {"pathName", TEXT_NAME_PATH},
+        {"presets", PAGE_PRESETS},
+        {"badFragment", PAGE_BAD_FRAGMENT},
         {"liveMode", TEXT_LIVE_MODE},
         {"stripName", TEXT_STRIP_NAME},
         {"stripNoFile", TEXT_STRIP_NO_FILE},
+        {"format", TEXT_FORMAT},
         {"mono", TEXT_MONO},
         {"stereo", TEXT_STEREO},
         {"channels", TEXT_CHANNELS},
-        {"format", TEXT_FORMAT},
         {"level", TEXT_LEVEL},
-        {"levelUnknown", TEXT_LEVEL_UNKNOWN},
-        {"levelSilent", TEXT_LEVEL_SILENT},
     };
     for (const auto& [strName, strText] : texts) {
         AppendJsonKey(strJson, strName);
         AppendJsonString(strJson, strText);
     }
     AppendJsonKey(strJson, "sliderPlaces");
-    AppendJsonArray(strJson, PAGE_SLIDER_PLACES, [&strJson](std::string_view strText) {
+    AppendJsonArray(strJson, TEXT_SLIDER_PLACES, [&strJson](std::string_view strText) {
         AppendJsonString(strJson, strText);
     });
     strJson += '}';
@@ -160,6 +165,21 @@ void AppendEffects(std::string& strJson)
         appendSliders("labels", [&](const CSliderInfo& slider) { AppendJsonString(strJson, slider.strLabel); });
         appendSliders("help", [&](const CSliderInfo& slider) { AppendJsonString(strJson, slider.strHelp); });
         appendSliders("reads", [&](const CSliderInfo& slider) { AppendJsonBool(strJson, slider.bRead); });
+        // Each factory preset with its line, as the catalogue writes it.
+        AppendJsonKey(strJson, "presets");
+        const size_t nEffect = static_cast<size_t>(&info - EffectCatalogue().data());
+        AppendJsonArray(strJson, info.presets, [&](const CPresetInfo& preset) {
+            strJson += '{';
+            AppendJsonKey(strJson, "name");
+            AppendJsonString(strJson, preset.strName);
+            AppendJsonKey(strJson, "english");
+            AppendJsonString(strJson, preset.strEnglishName);
+            AppendJsonKey(strJson, "line");
+            AppendJsonString(strJson, PresetLineText(nEffect, preset));
+            AppendJsonKey(strJson, "levels");
+            AppendJsonArray(strJson, preset.aLevels, [&](int32_t nLevel) { strJson += std::to_string(nLevel); });
+            strJson += '}';
+        });
         strJson += '}';
     });
 }

@@ -55,6 +55,10 @@ function main() {
         // JSON in a script element: "<" is written as an escape.
         catalogue: JSON.stringify(catalogue).replace(/</g, '\\u003c'),
         'system-menu': attribute(catalogue.texts.systemMenu),
+        'play-name': attribute(catalogue.texts.playName),
+        'stop-name': attribute(catalogue.texts.stopName),
+        'path-name': attribute(catalogue.texts.pathName),
+        presets: attribute(catalogue.texts.presets),
         'engine.wasm': wasmBinary.toString('base64'),
         'live.wasm': fs.readFileSync(livePath).toString('base64'),
         'live-worklet.js': checkScriptText('live-worklet.js', read('web', 'live-worklet.js')),

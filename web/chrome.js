@@ -1,6 +1,8 @@
 // The window's chrome around the dialog: the caption's icon and its menu,
-// which a right click on the window's background opens too, with live
-// mode's switch (which the dialog takes) and the version box, the window fitted to a narrow browser, and upright sliders
+// which a right click on the window's background opens too, the version box
+// in that menu (the dialog puts the selected effect's presets above it as
+// the menu opens, and takes live mode's switch before it), the window fitted
+// to a narrow browser, and upright sliders
 // in browsers that lay them out the older way.
 
 (() => {
@@ -13,6 +15,8 @@
     const systemMenu = $('system-menu');
     const menuAbout = $('menu-about');
     const menuLive = $('menu-live');
+    // The entries that can be chosen: those that show and are enabled.
+    const ENTRIES = '[role^="menuitem"]:not(:disabled):not([hidden])';
     const aboutBox = $('about');
 
     // An entry's text marks its access key with an ampersand, as the
@@ -25,14 +29,12 @@
         entry.accessKey = after.charAt(0).toLowerCase();
     }
 
-    // The menu's entries that show, in order.
-    const entries = () => Array.from(menu.querySelectorAll('button')).filter((entry) => !entry.hidden);
-
     function openMenu(x, y) {
+        menu.dispatchEvent(new Event('kilnmoor-menu-open'));
         menu.style.left = `${x}px`;
         menu.style.top = `${y}px`;
         menu.hidden = false;
-        entries()[0].focus();
+        menu.querySelector(ENTRIES).focus();
     }
 
     function closeMenu() {
@@ -87,20 +89,26 @@
                 openMenu(event.clientX, event.clientY);
             }
         });
-        menuAbout.addEventListener('click', () => {
-            closeMenu();
-            aboutBox.showModal();
+        // Any entry closes the menu; the version box's opens the box.
+        menu.addEventListener('click', (event) => {
+            if (event.target.closest('[role^="menuitem"]') !== null) {
+                closeMenu();
+            }
         });
-        // The dialog takes live mode's entry (dialog.js); the menu closes.
-        menuLive.addEventListener('click', closeMenu);
+        menuAbout.addEventListener('click', () => aboutBox.showModal());
+        // The arrows move between the entries that can be chosen, Home and
+        // End to the first and the last.
         menu.addEventListener('keydown', (event) => {
             if (event.key === 'Escape') {
                 closeMenu();
-            } else if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
+                return;
+            }
+            const entries = Array.from(menu.querySelectorAll(ENTRIES));
+            const at = entries.indexOf(document.activeElement);
+            const to = { ArrowDown: at + 1, ArrowUp: at - 1, Home: 0, End: entries.length - 1 }[event.key];
+            if (to !== undefined && entries.length > 0) {
                 event.preventDefault();
-                const shown = entries();
-                const step = event.key === 'ArrowDown' ? 1 : shown.length - 1;
-                shown[(shown.indexOf(document.activeElement) + step) % shown.length]?.focus();
+                entries[(to + entries.length) % entries.length].focus();
             }
         });
         document.addEventListener('pointerdown', (event) => {

@@ -1,10 +1,12 @@
 // The desktop program's effect dialog in the page: its controls, states and
 // messages, with renders and playback's samples in a worker (worker.js) and
-// the sound through Web Audio (player.js); and its live mode, turned on and
-// off by F2 and the window's menu, in which ▶ plays through the live stream
-// (live.js) while the sliders, the list and BYPASS act on the sound, with
-// the strip under the controls (strip.js). The window around it is
-// chrome.js's. Files are read from the user's disk into this page and
+// the sound through Web Audio (player.js); the window around it is
+// chrome.js's. The selected effect's presets are in the window's menu, and
+// the current sound's line in the address's fragment (#wow+80+20+50), where
+// a saved or shared link starts with it. Live mode, turned on and off by F2
+// and the window's menu, plays ▶ through the live stream (live.js) while the
+// sliders, the list and BYPASS act on the sound, with the strip under the
+// controls (strip.js). Files are read from the user's disk into this page and
 // downloads are made from it: nothing is sent anywhere.
 
 (() => {
@@ -32,6 +34,10 @@
     const fileButton = $('file-button');
     const progress = $('progress');
     const messageBox = $('message');
+    const menu = $('menu');
+    const menuPresets = $('menu-presets');
+    const menuPresetItems = $('menu-presets-items');
+    const fragmentNote = $('fragment-note');
     const windowFrame = $('window');
     const menuLive = $('menu-live');
     // How often the strip shows what plays.
@@ -51,7 +57,12 @@
         list: ['effect'],
     };
 
+    // ▶ renders and plays through worker, and live mode's renders come from
+    // it. A worker answers one request at a time, so 保存... while a preview
+    // or live mode plays renders in a worker of its own: the preview's
+    // samples, or the live render's chunks, keep coming meanwhile.
     const worker = new EngineWorker();
+    const saver = new EngineWorker();
     const player = new Player();
     const live = new LivePlayer(worker);
     const strip = new FileStrip($('strip'), (frame) => seekLive(frame));
@@ -158,14 +169,14 @@
         return controls.bypass.getAttribute('aria-pressed') === 'true';
     }
 
-    // Asks the worker for the file ready to play (effect null: as it is) or
-    // as a Blob to save, rendering it unless the last render is the same,
-    // with the progress bar up for a long render.
+    // Asks a worker for the file ready to play (effect null: as it is) or
+    // as a Blob to save, rendering it unless ▶ finds the last render the
+    // same, with the progress bar up for a long render.
     function prepare(effect, save) {
         const levels = sliders.map(levelOf);
         progress.value = 0;
         progress.hidden = effect === null || sourceSize < PROGRESS_MIN_BYTES;
-        return worker.request(
+        return (save && (player.isOpen || live.isPlaying) ? saver : worker).request(
             { kind: 'prepare', file: sourceFile, size: sourceSize, effect, levels, key: `${fileNumber} ${effect} ${levels}`, save },
             {
                 onProgress: (done, total) => {
@@ -219,9 +230,12 @@
         if (effect !== null && effect < 0) {
             return [];
         }
-        // Before a render, which may take a while: is there anything to play to?
-        if (!(await player.outputReady())) {
-            return [{ text: texts.noSoundOutput, detail: '' }];
+        // Is there anything to play to? Asked before the file as it is
+        // plays, and after a render, so that a file that cannot be rendered
+        // says why whatever the output.
+        const noOutput = [{ text: texts.noSoundOutput, detail: '' }];
+        if (effect === null && !(await player.outputReady())) {
+            return noOutput;
         }
         const answer = await prepare(effect, false);
         if (effect === null && (answer.unreadable || answer.engineFailed !== undefined)) {
@@ -229,6 +243,9 @@
         }
         if (answer.result !== 0) {
             return failureMessages(answer);
+        }
+        if (effect !== null && !(await player.outputReady())) {
+            return noOutput;
         }
         try {
             await player.play(answer.wave, fetchSamples, playbackEnded);
@@ -305,6 +322,76 @@
             download(answer.blob, saveName(sourceFile.name, catalogue.effects[effect].id));
             return [];
         });
+    }
+
+    // The effect of a preset's line and its levels, selected and set as the
+    // user would: from the menu, or from the address. Not while the list
+    // is not to be touched (a render or a preview).
+    function applyPreset({ effect, levels }) {
+        if (controls.effect.disabled) {
+            return;
+        }
+        controls.effect.value = String(effect);
+        sliders.forEach((slider, index) => {
+            slider.value = String(levels[index]);
+        });
+        setLabels(effect);
+        writeFragment();
+        liveSettingsChanged();
+    }
+
+    // The current line in the address, in place of the one there: the
+    // browser's history gets no entry for each move of a slider.
+    async function writeFragment() {
+        const position = Number(controls.effect.value);
+        const answer = await worker.request({ kind: 'writeLine', effect: position, levels: sliders.map(levelOf) });
+        const line = answer.preset?.line;
+        if (line !== undefined) {
+            fragmentNote.hidden = true;
+            history.replaceState(history.state, '', `#${line.replaceAll(' ', '+')}`);
+        }
+    }
+
+    // The line in the address, read by the engine: its sound when it is
+    // one, else a note under the window that says why it was left alone.
+    async function readFragment() {
+        const fragment = location.hash.slice(1);
+        if (fragment === '') {
+            return;
+        }
+        let line;
+        try {
+            line = decodeURIComponent(fragment.replaceAll('+', ' '));
+        } catch {
+            line = fragment;
+        }
+        const answer = await worker.request({ kind: 'readLine', line });
+        const preset = answer.preset;
+        if (preset?.effect !== undefined) {
+            fragmentNote.hidden = true;
+            applyPreset(preset);
+        } else if (preset?.fault !== undefined) {
+            fragmentNote.textContent = `${texts.badFragment}${preset.fault}`;
+            fragmentNote.hidden = false;
+        }
+    }
+
+    // The menu's presets of the selected effect, made as the menu opens.
+    function fillPresetMenu() {
+        const { presets } = catalogue.effects[Number(controls.effect.value)] ?? { presets: [] };
+        menuPresetItems.replaceChildren(
+            ...presets.map((preset) => {
+                const item = document.createElement('button');
+                item.type = 'button';
+                item.setAttribute('role', 'menuitem');
+                item.textContent = preset.name;
+                item.title = preset.line;
+                item.disabled = controls.effect.disabled;
+                item.addEventListener('click', () => applyPreset({ effect: Number(controls.effect.value), levels: preset.levels }));
+                return item;
+            }),
+        );
+        menuPresets.hidden = presets.length === 0;
     }
 
     function chooseFile(file) {
@@ -521,6 +608,7 @@
             slider.max = String(LEVELS.max);
             slider.value = String(LEVELS.start[index]);
             slider.addEventListener('input', () => setSliderTip(index));
+            slider.addEventListener('change', writeFragment);
         });
         setLabels(0);
         applyState('Start');
@@ -535,6 +623,7 @@
             const position = selectedEffect();
             if (position >= 0) {
                 setLabels(position);
+                writeFragment();
             }
         });
         controls.bypass.addEventListener('click', () => {
@@ -546,10 +635,14 @@
         controls.save.addEventListener('click', onSave);
         acceptDrops();
         warmUpOnFirstTouch();
+        menu.addEventListener('kilnmoor-menu-open', fillPresetMenu);
+        window.addEventListener('hashchange', readFragment);
         initLiveMode();
 
-        // The engine is made ready while the user picks a file.
+        // The engine is made ready while the user picks a file, and reads
+        // the address's line, if any.
         worker.start();
+        readFragment();
     }
 
     initDialog();

@@ -68,9 +68,18 @@
         const effect = findEffect(effectId);
         const checked = checkLevels(levels);
         const source = sourceForWorker(bytes);
+        // A Blob's render comes in pieces, put together as they come into a
+        // buffer as long as it can be: the file and a pad byte.
+        let file = null;
+        let filled = 0;
+        const onPiece = (piece) => {
+            file ??= new Uint8Array(source.size + 1);
+            file.set(new Uint8Array(piece), filled);
+            filled += piece.byteLength;
+        };
         const answer = await worker.request(
             { kind: 'render', source, effect, levels: checked },
-            { transfer: source instanceof Blob ? [] : [source] },
+            { transfer: source instanceof Blob ? [] : [source], onPiece },
         );
         if (answer.result !== 0) {
             const messages = failureMessages(answer);
@@ -79,6 +88,9 @@
                 text: messages.map(({ text }) => text).join('\n'),
                 detail: messages[messages.length - 1].detail,
             };
+        }
+        if (source instanceof Blob) {
+            return file.subarray(0, answer.length);
         }
         return new Uint8Array(answer.bytes);
     }

@@ -24,6 +24,7 @@ class LivePlayer {
         this.module = null;
         this.context = null;
         this.heldFrames = 0;
+        this.firstStart = 0;
         this.workletAdded = null;
         this.node = null;
         this.channels = 0;
@@ -130,6 +131,7 @@ class LivePlayer {
         try {
             if (this.context === null) {
                 this.context = new AudioContext({ sampleRate: rate, latencyHint: 'interactive' });
+                this.firstStart = performance.now();
                 // What the context holds before its output, in frames; asked
                 // once, as it is made. What the output holds after it is not
                 // asked for at all: asking for it (outputLatency,
@@ -210,10 +212,12 @@ class LivePlayer {
         return this.playing;
     }
 
-    // Whether the sound output runs, or starts soon (as Player.outputReady).
+    // Whether the sound output runs, or starts soon; a context's first start
+    // may take a few seconds (as Player.outputReady).
     async outputReady() {
         if (this.context.state !== 'running') {
-            await Promise.race([this.context.resume().catch(() => {}), delay(OUTPUT_WAIT_MS)]);
+            const wait = Math.max(OUTPUT_WAIT_MS, this.firstStart + FIRST_OUTPUT_WAIT_MS - performance.now());
+            await Promise.race([this.context.resume().catch(() => {}), delay(wait)]);
         }
         return this.context.state === 'running';
     }
@@ -300,6 +304,7 @@ class LivePlayer {
     }
 
     async renderWanted() {
+        let again = true;
         while (this.wanted !== null) {
             const settings = this.wanted;
             this.wanted = null;
@@ -311,14 +316,21 @@ class LivePlayer {
             if (answer.result !== 0) {
                 this.onRenderFailed?.(answer, settings.number);
             } else if (this.wanted === null) {
-                await this.feed(settings, answer.size).catch(() => {});
+                const gone = await this.feed(settings, answer.id, answer.size).catch(() => false);
+                // A render of 保存... takes the kept one's place: the track
+                // starts over from it, once.
+                if (gone && again && this.wanted === null) {
+                    again = false;
+                    this.wanted = settings;
+                }
             }
         }
     }
 
-    // The render of settings, size bytes, to the worklet in chunks, until a
-    // newer render is wanted or the file is another.
-    async feed(settings, size) {
+    // The worker's render number id of settings, size bytes, to the worklet
+    // in chunks, until a newer render is wanted or the file is another.
+    // True when the worker no longer keeps it.
+    async feed(settings, id, size) {
         const render = ++this.renders;
         const written = [];
         this.fed = null;
@@ -326,8 +338,12 @@ class LivePlayer {
             if (this.wanted !== null || this.loaded?.number !== settings.number) {
                 break;
             }
-            const { bytes } = await this.worker.request({ kind: 'chunk', key: settings.key, at, size: LIVE_CHUNK_BYTES });
-            if (bytes === undefined || this.loaded?.number !== settings.number) {
+            const { bytes } = await this.worker.request({ kind: 'chunk', id, at, size: LIVE_CHUNK_BYTES });
+            if (bytes === undefined) {
+                await Promise.all(written);
+                return true;
+            }
+            if (this.loaded?.number !== settings.number) {
                 break;
             }
             written.push(this.expect('written'));
@@ -344,6 +360,7 @@ class LivePlayer {
             }
         }
         await Promise.all(written);
+        return false;
     }
 
     // Ends live playback and lets the worklet and its memory go.

@@ -16,12 +16,20 @@ const LEAD_SECONDS = 3;
 // its own.
 const MIN_BUFFER_RATE = 8000;
 const MAX_BUFFER_RATE = 96000;
+// A sound output can go without a word: Firefox, whose sound server has
+// gone, says its context runs and moves its clock on, but no piece ends any
+// more. A piece that has not ended this long after its time, at two looks a
+// tick apart, says the output has gone.
+const OVERDUE_SECONDS = 2;
+const TICK_MS = (PIECE_SECONDS * 1000) / 4;
 
 const delay = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // A file as pieces of audio scheduled back to back: wave is {channels, rate,
 // frames}; fetch(from, frames) gives the frames from frame from on as one
 // Float32Array per channel (none for a file that can no longer be read).
+// onEnd(reason) is called once the stream has ended by itself: reason 'end',
+// or 'stalled' when its pieces stopped ending.
 class Stream {
     constructor(context, wave, fetch, onEnd) {
         this.context = context;
@@ -36,15 +44,24 @@ class Stream {
         this.filling = false;
         this.stopped = false;
         this.timer = 0;
+        this.overdueLooks = 0;
     }
 
     // Resolves when the first piece is on its way to the output; throws
-    // when the browser cannot play this kind of audio.
+    // when the browser cannot play this kind of audio, or a file in which
+    // no time passes.
     async start() {
+        if (!(this.wave.rate > 0)) {
+            throw new RangeError(`a sample rate of ${this.wave.rate} Hz cannot be played`);
+        }
         this.when = this.context.currentTime;
         await this.fill();
-        // A backstop for the pieces' ends, which top the queue up.
-        this.timer = setInterval(() => this.fill(), (PIECE_SECONDS * 1000) / 4);
+        // A backstop for the pieces' ends, which top the queue up, and the
+        // watch on them.
+        this.timer = setInterval(() => {
+            this.watchEnds();
+            this.fill();
+        }, TICK_MS);
     }
 
     async fill() {
@@ -89,16 +106,32 @@ class Stream {
         };
         this.when = Math.max(this.when, this.context.currentTime);
         source.start(this.when);
-        this.sources.add(source);
         this.when += frames / this.wave.rate;
+        source.endsAt = this.when;
+        this.sources.add(source);
         this.next += frames;
     }
 
     checkEnd() {
         if (!this.stopped && !this.filling && this.next >= this.wave.frames && this.sources.size === 0) {
-            this.stop();
-            this.onEnd();
+            this.end('end');
         }
+    }
+
+    // The pieces end in the order they were scheduled in: the first one
+    // left is the one overdue, if any is.
+    watchEnds() {
+        const [first] = this.sources;
+        const overdue = first !== undefined && this.context.currentTime > first.endsAt + OVERDUE_SECONDS;
+        this.overdueLooks = overdue ? this.overdueLooks + 1 : 0;
+        if (this.overdueLooks >= 2) {
+            this.end('stalled');
+        }
+    }
+
+    end(reason) {
+        this.stop();
+        this.onEnd(reason);
     }
 
     stop() {
@@ -169,7 +202,16 @@ class Player {
     // cannot play it.
     async play(wave, fetch, onEnd) {
         this.close();
-        const stream = new Stream(this.context, wave, fetch, () => this.finish('end'));
+        const stream = new Stream(this.context, wave, fetch, (reason) => {
+            if (reason === 'stalled') {
+                // It goes on saying it runs: the next ▶ makes a context
+                // that finds out whether there is an output now.
+                this.context.onstatechange = null;
+                this.context.close().catch(() => {});
+                this.context = null;
+            }
+            this.finish(reason === 'end' ? 'end' : 'noOutput');
+        });
         this.playing = stream;
         this.onEnd = onEnd;
         try {

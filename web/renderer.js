@@ -27,11 +27,13 @@ class EngineWorker {
         return this.worker;
     }
 
-    request(message, { onProgress = null, transfer = [] } = {}) {
+    // onProgress(done, total) hears how far a render has got; onPiece(piece)
+    // takes each piece of a file handed over in pieces.
+    request(message, { onProgress = null, onPiece = null, transfer = [] } = {}) {
         const ticket = this.nextTicket++;
         const worker = this.start();
         return new Promise((resolve) => {
-            this.jobs.set(ticket, { resolve, onProgress });
+            this.jobs.set(ticket, { resolve, onProgress, onPiece });
             worker.postMessage({ ...message, ticket }, transfer);
         });
     }
@@ -43,6 +45,8 @@ class EngineWorker {
         }
         if (data.progress) {
             job.onProgress?.(...data.progress);
+        } else if (data.piece) {
+            job.onPiece?.(data.piece);
         } else if (data.crashed) {
             this.crash();
         } else {

@@ -17,8 +17,8 @@ const SOURCE_GONE = 1;
 const SOURCE_UNREADABLE = 2;
 
 // Bytes the engine reads from the start to the end once, from memory: the
-// bytes a script handed over, or a chosen file read whole. The rendered file
-// is written over what it has read (see InPlaceSink).
+// bytes a script handed over. The rendered file is written over what it has
+// read (see InPlaceSink).
 class BytesSource {
     constructor(buffer, name = 'memory') {
         this.bytes = new Uint8Array(buffer);
@@ -49,24 +49,6 @@ class BytesSource {
 // Why reading a Blob failed.
 function failureOf(error) {
     return error.name === 'NotFoundError' ? SOURCE_GONE : SOURCE_UNREADABLE;
-}
-
-// A chosen file for Kilnmoor.render, read whole: it is no larger than the
-// rendered file, which takes its place in memory. A file that cannot be
-// read, or no longer as it was chosen, is an empty source with the reason.
-function readWhole(blob) {
-    const source = new BytesSource(new ArrayBuffer(0), blob instanceof File ? blob.name : 'memory');
-    try {
-        const buffer = new FileReaderSync().readAsArrayBuffer(blob);
-        if (buffer.byteLength < blob.size) {
-            source.failure = SOURCE_GONE;
-        } else {
-            source.bytes = new Uint8Array(buffer);
-        }
-    } catch (error) {
-        source.failure = failureOf(error);
-    }
-    return source;
 }
 
 // Kilnmoor.render's destination: the rendered file, written over the
@@ -114,6 +96,48 @@ class InPlaceSink {
     take() {
         const buffer = this.bytes.buffer;
         return this.file === buffer.byteLength ? buffer : buffer.slice(0, this.file);
+    }
+}
+
+// Kilnmoor.render's destination for a Blob, a chosen File say, read a piece
+// at a time: the rendered file handed on as it is written, in pieces, each
+// given to hand(piece) as an ArrayBuffer of its own and kept no longer. A
+// browser moves no buffer of 2 GiB or more out of a worker in one, and the
+// page puts the pieces together as they come, so no more than a few of them
+// are ever in memory beside the file. The pieces are the file once it is
+// committed; until then they may be given up.
+class HandingSink {
+    constructor(hand) {
+        this.hand = hand;
+        this.piece = new Uint8Array(PIECE_BYTES);
+        this.used = 0;
+        this.length = 0;
+    }
+
+    write(chunk) {
+        for (let done = 0; done < chunk.length; ) {
+            const part = chunk.subarray(done, done + PIECE_BYTES - this.used);
+            this.piece.set(part, this.used);
+            this.used += part.length;
+            done += part.length;
+            if (this.used === PIECE_BYTES) {
+                this.hand(this.piece.buffer);
+                this.piece = new Uint8Array(PIECE_BYTES);
+                this.used = 0;
+            }
+        }
+        this.length += chunk.length;
+    }
+
+    commit() {
+        if (this.used > 0) {
+            this.hand(this.piece.buffer.slice(0, this.used));
+        }
+        this.piece = null;
+    }
+
+    discard() {
+        this.piece = null;
     }
 }
 
@@ -181,7 +205,8 @@ class BlobStore {
 }
 
 // The engine's view of a store, or of a chosen file: read in order, a piece
-// at a time.
+// at a time, so that a file of any size is read (Chromium reads no more than
+// 2 GiB of a file at once).
 class StoreSource {
     constructor(store, name) {
         this.store = store;
@@ -190,6 +215,11 @@ class StoreSource {
         this.failure = SOURCE_READ;
         this.window = new Uint8Array(0);
         this.windowAt = 0;
+    }
+
+    // What the engine tells a real data size from a placeholder by.
+    get size() {
+        return this.store.size;
     }
 
     read(size) {

@@ -80,18 +80,18 @@ class FileStrip {
         this.draw(heard);
     }
 
-    // The render's loudness against the file's: NaN where it is not known,
-    // minus infinity for a silent render; a change too small to show is no
+    // The render's loudness against the file's: "--" where it is not known
+    // (NaN), "-∞" for a silent render; a change too small to show is no
     // change, without a sign.
     static levelText(change) {
-        if (Number.isNaN(change)) {
-            return texts.levelUnknown;
-        }
+        let figure = '--';
         if (change === -Infinity) {
-            return texts.levelSilent;
+            figure = '-∞';
+        } else if (!Number.isNaN(change)) {
+            const shown = Math.abs(change) < 0.05 ? 0 : change;
+            figure = `${shown > 0 ? '+' : ''}${shown.toFixed(1)}`;
         }
-        const shown = Math.abs(change) < 0.05 ? 0 : change;
-        return fillText(texts.level, shown > 0 ? '+' : '', shown.toFixed(1));
+        return fillText(texts.level, figure);
     }
 
     draw(heard) {

@@ -9,26 +9,39 @@
 // Every request carries a ticket, which its answers repeat. Requests:
 //   {kind: 'render', source, effect, levels}: Kilnmoor.render. source is an
 //       ArrayBuffer, handed over, or a Blob such as a chosen File. Answer:
-//       {result, messages, bytes}, bytes (an ArrayBuffer) when result is 0.
+//       {result, messages}, with bytes (the rendered file, an ArrayBuffer)
+//       when result is 0. For a Blob the file comes before it instead, as
+//       {piece} answers (ArrayBuffers, in order), and the answer gives its
+//       length.
 //   {kind: 'prepare', file, size, effect, levels, key, save}: the dialog's ▶ and
 //       保存..., for file, size bytes long when it was chosen. effect null
-//       plays the file as it is (BYPASS). Otherwise the
-//       file is rendered, unless the last render has the same key (same
-//       file, effect and levels). Answer: {result, messages}, and then for
-//       ▶ {wave: {channels, rate, frames}} to play, or for 保存... {blob}.
-//       A file the engine cannot read as it is gives {result, messages,
-//       unreadable: true}: the player may still decode it.
+//       plays the file as it is (BYPASS). Otherwise ▶ renders the file,
+//       unless the last render has the same key (same file, effect and
+//       levels), and 保存... always does: the file may have changed on the
+//       disk since, which a chosen File does not tell (it keeps the size and
+//       time it had when it was chosen). Answer: {result, messages}, and
+//       then for ▶ {wave: {channels, rate, frames}} to play, or for 保存...
+//       {blob}. A file the engine cannot read as it is gives {result,
+//       messages, unreadable: true}: the player may still decode it. ▶ ends
+//       what the last ▶ opened; 保存... does too, so the dialog asks for it
+//       only where nothing plays.
 //   {kind: 'samples', from, frames}: frames of what the last ▶ opened, from
 //       frame from on, as one Float32Array per channel. Answer: {channels}.
 //   {kind: 'format', file, size}: the format of file as the engine reads
 //       it, for live playback. Answer: {result, messages, wave: {channels,
 //       rate, bits}}.
 //   {kind: 'live', file, size, effect, levels, key}: live playback's render,
-//       kept as the last render is (unless it is that already). Answer:
-//       {result, messages, size}, size the bytes of the rendered file.
-//   {kind: 'chunk', key, at, size}: up to size bytes of the last render from
-//       byte at on, while it is still the render of key. Answer: {bytes}, an
+//       kept as ▶'s is (and made unless it is kept already). Answer:
+//       {result, messages, id, size}: the render's number and the bytes of
+//       the rendered file.
+//   {kind: 'chunk', id, at, size}: up to size bytes of render number id from
+//       byte at on, while it is the one kept. Answer: {bytes}, an
 //       ArrayBuffer, or {} when it is not.
+//   {kind: 'readLine', line}: a preset's line read as the catalogue reads it.
+//       Answer: {preset: {effect, levels}} or {preset: {fault}}, the reason
+//       in Japanese.
+//   {kind: 'writeLine', effect, levels}: the line of that effect at those
+//       levels. Answer: {preset: {line}}.
 // While a render runs: {progress: [done, total]}. Should the engine fail to
 // start: {engineFailed: reason}. Should it fail in a render: {crashed: true},
 // and the worker closes.
@@ -94,50 +107,51 @@ function readWave(module, ticket, store, name) {
 }
 
 // What the dialog keeps between requests: the last render, under the key of
-// its file, effect and levels, and what ▶ plays.
+// its file, effect and levels and a number of its own, and what ▶ plays.
 let lastRender = null;
+let renders = 0;
 let playing = null;
 
 // Renders file with effect and levels as the render of key, unless the last
-// render is that already. Returns the render's answer, or null when it was
-// kept.
-function keepRender(module, { ticket, file, size, effect, levels, key }) {
-    if (lastRender !== null && lastRender.key === key) {
+// render is that already and no new one is asked for. Returns the render's
+// answer, or null when it was kept.
+function keepRender(module, { ticket, file, size, effect, levels, key }, anew) {
+    if (!anew && lastRender !== null && lastRender.key === key) {
         return null;
     }
     // Only one render is kept: the last one goes before a new one takes its
     // place in memory.
-    lastRender = playing = null;
+    lastRender = null;
     const sink = new PieceSink();
     const source = new StoreSource(new BlobStore(file, size), file.name);
     const answer = render(module, ticket, source, sink, effect, levels);
     if (answer.result === 0) {
-        lastRender = { key, store: sink.store, saving: null };
+        lastRender = { key, id: ++renders, store: sink.store, saving: null };
     }
     return answer;
 }
 
 async function prepare(module, request) {
     const { ticket, file, size, effect, save } = request;
+    playing = null;
     let store;
     if (effect === null) {
         store = new BlobStore(file, size);
     } else {
-        const answer = keepRender(module, request);
+        const answer = keepRender(module, request, save);
         if (answer !== null && answer.result !== 0) {
             return answer;
         }
         store = lastRender.store;
     }
     if (save) {
-        // Live playback may read the render meanwhile: from the Blob, once
-        // the pieces are in it.
+        // The pieces go into the Blob, and so does the render kept; live
+        // playback reads it from there meanwhile.
         const kept = lastRender;
         kept.saving = store.toBlob();
         const blob = await kept.saving;
         kept.store = new BlobStore(blob);
         kept.saving = null;
-        playing = null;
         return { result: 0, messages: [], blob };
     }
     const answer = readWave(module, ticket, store, file.name);
@@ -179,14 +193,15 @@ function samples({ from, frames }) {
     return channels;
 }
 
+// Live playback's render, and its chunks for the worklet's track.
 function liveRender(module, request) {
-    const answer = keepRender(module, request) ?? { result: 0, messages: [] };
-    return answer.result === 0 ? { ...answer, size: lastRender.store.size } : answer;
+    const answer = keepRender(module, request, false) ?? { result: 0, messages: [] };
+    return answer.result === 0 ? { ...answer, id: lastRender.id, size: lastRender.store.size } : answer;
 }
 
-async function liveChunk({ key, at, size }) {
+async function liveChunk({ id, at, size }) {
     const kept = lastRender;
-    if (kept === null || kept.key !== key) {
+    if (kept === null || kept.id !== id) {
         return {};
     }
     await kept.saving;
@@ -202,10 +217,36 @@ function liveFormat(module, { ticket, file, size }) {
     return { ...answer, wave: { channels, rate, bits } };
 }
 
+// A preset's line read, or written, by the engine: what it says comes back
+// on the module (Bindings.cpp).
+function presetLine(module, request) {
+    module.kilnmoorPreset = null;
+    if (request.kind === 'readLine') {
+        const size = module.lengthBytesUTF8(request.line) + 1;
+        const line = module._malloc(size);
+        module.stringToUTF8(request.line, line, size);
+        try {
+            module._KilnmoorParsePresetLine(line);
+        } finally {
+            module._free(line);
+        }
+    } else {
+        module._KilnmoorPresetLineText(request.effect, ...request.levels);
+    }
+    return module.kilnmoorPreset;
+}
+
 function renderForScript(module, request) {
     const { ticket } = request;
-    const source =
-        request.source instanceof Blob ? readWhole(request.source) : new BytesSource(request.source);
+    if (request.source instanceof Blob) {
+        const blob = request.source;
+        const source = new StoreSource(new BlobStore(blob), blob instanceof File ? blob.name : 'memory');
+        const sink = new HandingSink((piece) => reply({ ticket, piece }, [piece]));
+        const answer = render(module, ticket, source, sink, request.effect, request.levels);
+        reply({ ticket, ...answer, length: sink.length });
+        return;
+    }
+    const source = new BytesSource(request.source);
     const sink = new InPlaceSink(source);
     const answer = render(module, ticket, source, sink, request.effect, request.levels);
     if (answer.result === 0) {
@@ -233,6 +274,8 @@ self.onmessage = async ({ data: request }) => {
         } else if (request.kind === 'prepare') {
             const answer = await prepare(module, request);
             reply({ ticket, ...answer });
+        } else if (request.kind === 'readLine' || request.kind === 'writeLine') {
+            reply({ ticket, preset: presetLine(module, request) });
         } else if (request.kind === 'live') {
             reply({ ticket, ...liveRender(module, request) });
         } else if (request.kind === 'chunk') {

@@ -103,7 +103,9 @@ private Q_SLOTS:
             QApplication::sendEvent(&dlg, &event);
         }
 
-        QCOMPARE(seen.astrMenu, QStringList{QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(Quillmere) (&A)...")});
+        // After the presets and the copy of the line, past a separator.
+        QCOMPARE(seen.astrMenu, (QStringList{QStringLiteral("プリセット"), QStringLiteral("この音の行をコピー"), QString(),
+                                             QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(Quillmere) (&A)...")}));
         CheckAbout(seen, dlg);
         QVERIFY(watcher.m_handlers.empty());
         QCOMPARE(watcher.m_nUnexpected, 0);

@@ -11,7 +11,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace kilnmoor::apptest {
@@ -202,6 +205,60 @@ void WhenHeld(QObject* pContext, std::function<void()> check)
 std::array<CEffectInfo, EFFECT_COUNT> GatedCatalogue()
 {
     return CatalogueOf<CGatedStandIn>();
+}
+
+CPipeLetGo::CPipeLetGo(const QString& strPipe, bool bReader, int nOtherEnd)
+    : m_strPipe(QFile::encodeName(strPipe).toStdString()), m_bReader(bReader), m_nOtherEnd(nOtherEnd),
+      m_thread([this] { LetGoLater(); })
+{
+}
+
+CPipeLetGo::~CPipeLetGo()
+{
+    Finish();
+}
+
+bool CPipeLetGo::Finish()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_bDone = true;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_nOtherEnd >= 0)
+        close(m_nOtherEnd);
+    m_nOtherEnd = -1;
+    return m_bLetGo;
+}
+
+void CPipeLetGo::LetGoLater()
+{
+    std::unique_lock lock(m_mutex);
+    if (m_wake.wait_for(lock, std::chrono::seconds(10), [this] { return m_bDone; }))
+        return;
+    m_bLetGo = true;
+    if (m_bReader) {
+        // Each open for reading gets a writer that writes nothing, until the
+        // test is done: a reader may open the pipe more than once.
+        if (m_nOtherEnd >= 0)
+            close(m_nOtherEnd);
+        m_nOtherEnd = -1;
+        do {
+            const int nFd = open(m_strPipe.c_str(), O_WRONLY | O_NONBLOCK);
+            if (nFd >= 0)
+                close(nFd);
+        } while (!m_wake.wait_for(lock, std::chrono::milliseconds(100), [this] { return m_bDone; }));
+        return;
+    }
+    if (m_nOtherEnd < 0)
+        m_nOtherEnd = open(m_strPipe.c_str(), O_RDONLY | O_NONBLOCK);
+    char aBuffer[65536];
+    for (pollfd watched{m_nOtherEnd, POLLIN, 0}; poll(&watched, 1, 10000) > 0;) {
+        if (read(m_nOtherEnd, aBuffer, sizeof aBuffer) == 0)
+            break;
+    }
 }
 
 QByteArray ReadBytes(const QString& strPath)

@@ -20,8 +20,11 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -32,6 +35,7 @@ namespace kilnmoor::apptest {
 class CTestDlg : public CEffectDlg {
 public:
     using CEffectDlg::CEffectDlg;
+    using CEffectDlg::CreatePathMenu;
     using CEffectDlg::Render;
 
     QStringList m_astrSourceAnswers;
@@ -126,6 +130,37 @@ void WhenHeld(QObject* pContext, std::function<void()> check);
 // The stand-in catalogue with g_gate in every effect's sample path. A render
 // held for a minute goes on by itself, so that a failed test cannot hang.
 std::array<CEffectInfo, EFFECT_COUNT> GatedCatalogue();
+
+// Lets go of whatever waits on the pipe strPipe (a render, the player),
+// should it still wait ten seconds on, so that a failed test ends instead of
+// hanging: the reading end gets its end (nOtherEnd, its writer, closed, and
+// a writer that writes nothing for every open), the writing end a reader
+// that reads it all.
+class CPipeLetGo {
+public:
+    // bReader: what waits reads the pipe. nOtherEnd: the test's own end of
+    // it, or -1; closed by Finish.
+    CPipeLetGo(const QString& strPipe, bool bReader, int nOtherEnd = -1);
+    ~CPipeLetGo();
+    CPipeLetGo(const CPipeLetGo&) = delete;
+    CPipeLetGo& operator=(const CPipeLetGo&) = delete;
+
+    // The test is done with the pipe. Returns whether what waited on it had
+    // to be let go.
+    bool Finish();
+
+private:
+    void LetGoLater();
+
+    const std::string m_strPipe;
+    const bool m_bReader;
+    int m_nOtherEnd;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_bDone = false;
+    bool m_bLetGo = false;
+    std::thread m_thread;
+};
 
 QByteArray ReadBytes(const QString& strPath);
 // The permission bits of a file (mode & 07777), or -1 when it has none.

@@ -69,20 +69,24 @@ private Q_SLOTS:
         QCOMPARE(QApplication::font().family(), font.family());
     }
 
-    // Positions count from the top; the keys move the thumb the way they
-    // point.
+    // Positions count from the top and levels from the bottom; the keys move
+    // the thumb the way they point.
     void SliderPositionsCountFromTheTop()
     {
         CSliderCtrl slider;
         slider.SetRange(0, 100);
         slider.SetPos(0);
         QCOMPARE(slider.value(), slider.maximum()); // a vertical slider's maximum is at its top
+        QCOMPARE(slider.GetLevel(), 100);
         slider.SetPos(100);
         QCOMPARE(slider.GetPos(), 100);
+        QCOMPARE(slider.GetLevel(), 0);
         QTest::keyClick(&slider, Qt::Key_Up);
         QCOMPARE(slider.GetPos(), 99);
         QTest::keyClick(&slider, Qt::Key_PageUp);
         QCOMPARE(slider.GetPos(), 79);
+        slider.SetLevel(30);
+        QCOMPARE(slider.GetPos(), 70);
     }
 
     void ArtworkIsDrawn()

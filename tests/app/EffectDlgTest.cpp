@@ -3,10 +3,12 @@
 
 #include "app/DialogUnits.h"
 #include "app/SliderCtrl.h"
+#include "catalogue/DialogTexts.h"
 #include "engine/Texts.h"
 #include "tests/app/AppTestSupport.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -679,6 +681,53 @@ private Q_SLOTS:
         QTest::newRow("end button") << 0;
         QTest::newRow("close box") << 1;
         QTest::newRow("Escape") << 2;
+    }
+
+    // A screen reader finds a name on every control the user can reach: ▶
+    // and ■ by what they do, the path as the file, each slider by its label
+    // or, where the effect gives none, by its place, as the field under it;
+    // the list is labelled by the text beside it.
+    void ControlsHaveAccessibleNames()
+    {
+        auto pDlg = MakeDialog();
+        QVERIFY(pDlg);
+        CTestDlg& dlg = *pDlg;
+        const auto name = [](QWidget* pWidget) {
+            QAccessibleInterface* pAccessible = QAccessible::queryAccessibleInterface(pWidget);
+            return pAccessible == nullptr ? QString() : pAccessible->text(QAccessible::Name);
+        };
+        int nReachable = 0;
+        for (QWidget* pWidget = dlg.nextInFocusChain(); pWidget != &dlg; pWidget = pWidget->nextInFocusChain()) {
+            if ((pWidget->focusPolicy() & Qt::TabFocus) == 0 || !pWidget->isVisibleTo(&dlg))
+                continue;
+            ++nReachable;
+            QVERIFY2(!name(pWidget).isEmpty(), pWidget->metaObject()->className());
+        }
+        QCOMPARE(nReachable, 14);
+        QCOMPARE(name(dlg.m_buttonPlay), QStringLiteral("再生"));
+        QCOMPARE(name(dlg.m_buttonStop), QStringLiteral("停止"));
+        QCOMPARE(name(dlg.m_editPath), QStringLiteral("ファイル"));
+        const QStringList astrPlaces = {QStringLiteral("左のスライダー"), QStringLiteral("中央のスライダー"),
+                                        QStringLiteral("右のスライダー")};
+        QCOMPARE((QStringList{name(dlg.m_editLabel1), name(dlg.m_editLabel2), name(dlg.m_editLabel3)}), astrPlaces);
+
+        const auto sliderNames = [&] {
+            return QStringList{name(dlg.m_sliderParam1), name(dlg.m_sliderParam2), name(dlg.m_sliderParam3)};
+        };
+        QCOMPARE(sliderNames(), (QStringList{QStringLiteral("ドライブ"), QStringLiteral("トーン"), astrPlaces[2]}));
+        dlg.OnDropFiles({Path(QStringLiteral("any.wav"))});
+        dlg.m_comboEffect->setFocus();
+        for (int n = 0; n < 6; ++n)
+            QTest::keyClick(dlg.m_comboEffect, Qt::Key_Down);
+        QCOMPARE(sliderNames(), (QStringList{QStringLiteral("カットオフ"), astrPlaces[1], astrPlaces[2]}));
+        QTest::keyClick(dlg.m_comboEffect, Qt::Key_Down);
+        QCOMPARE(sliderNames(), (QStringList{QStringLiteral("SENSE"), QStringLiteral("BIAS"), QStringLiteral("PEAK")}));
+
+        QStringList astrListLabels;
+        for (const auto& [pLabel, relation] :
+             QAccessible::queryAccessibleInterface(dlg.m_comboEffect)->relations(QAccessible::Label))
+            astrListLabels.append(pLabel->text(QAccessible::Name));
+        QCOMPARE(astrListLabels, QStringList{QStringLiteral("効果の種類：")});
     }
 
     void ClosingReleasesTheEffectsOnce()

@@ -5,6 +5,7 @@
 //   KILNMOOR_NO_SOUND=gone  a sound server of the test's own goes away, during
 //                           a preview and before the next one.
 
+#include "engine/Texts.h"
 #include "tests/app/AppTestSupport.h"
 
 #include <QAudioDevice>
@@ -67,30 +68,52 @@ private:
 private Q_SLOTS:
     void cleanupTestCase() { StopOwnServer(); }
 
-    // Nothing is rendered and nothing plays: one message, and the dialog
-    // is as it was.
+    // Nothing plays: one message, and the dialog is as it was. A file that
+    // cannot be rendered says why, as Save would; one that can is rendered
+    // and then finds no output. BYPASS looks for the output first.
     void NoSoundServer_data()
     {
+        QTest::addColumn<QByteArray>("file");
         QTest::addColumn<bool>("bBypass");
-        QTest::newRow("effect") << false;
-        QTest::newRow("BYPASS") << true;
+        QTest::addColumn<QString>("strMessage");
+        const QByteArray sample = ReadBytes(QStringLiteral(KILNMOOR_SOURCE_DIR "/examples/demo.wav"));
+        QVERIFY(sample.size() > 44);
+        const QByteArray text = QByteArrayLiteral("これは音のファイルではありません。\n");
+        QByteArray deep = sample;
+        deep[34] = 24;
+        QByteArray silent = sample;
+        silent[22] = 0;
+        const auto error = [](uint32_t nId) { return QString::fromStdString(ErrorText(nId)); };
+        QTest::newRow("effect") << sample << false << MSG_NO_SOUND_OUTPUT;
+        QTest::newRow("BYPASS") << sample << true << MSG_NO_SOUND_OUTPUT;
+        QTest::newRow("not a WAV file, BYPASS") << text << true << MSG_NO_SOUND_OUTPUT;
+        QTest::newRow("not a WAV file") << text << false << error(ERROR_NOT_WAVE);
+        QTest::newRow("24-bit") << deep << false << error(ERROR_UNSUPPORTED_FORMAT);
+        QTest::newRow("cut short") << sample.left(sample.size() / 2) << false << error(ERROR_OPEN_SOURCE);
+        QTest::newRow("no channels") << silent << false << error(ERROR_CREATE_DEST);
+        QTest::newRow("gone") << QByteArray() << false << error(ERROR_OPEN_SOURCE);
     }
 
     void NoSoundServer()
     {
+        QFETCH(QByteArray, file);
         QFETCH(bool, bBypass);
+        QFETCH(QString, strMessage);
         QVERIFY(QMediaDevices::audioOutputs().isEmpty());
-        auto pDlg = MakeDialogWithSample(m_dir.path());
+        const QString strSource = m_dir.filePath(QStringLiteral("take.wav"));
+        QFile::remove(strSource);
+        if (!file.isNull())
+            WriteBytes(strSource, file);
+        auto pDlg = MakeDialog(EffectCatalogue(), strSource);
         QVERIFY(pDlg);
         CTestDlg& dlg = *pDlg;
         CModalWatcher watcher;
         dlg.m_checkBypass->setChecked(bBypass);
         dlg.m_buttonPlay->click();
         QCOMPARE(watcher.m_boxes.size(), size_t{1});
-        QCOMPARE(watcher.m_boxes[0].strText, MSG_NO_SOUND_OUTPUT);
+        QCOMPARE(watcher.m_boxes[0].strText, strMessage);
         QCOMPARE(watcher.m_boxes[0].pParent, static_cast<QWidget*>(&dlg));
         QVERIFY(IsIdle(dlg));
-        QCOMPARE(QFile(dlg.m_tempFile.Path()).size(), 0);
         QTest::qWait(300);
         QVERIFY(IsIdle(dlg));
         QCOMPARE(watcher.m_boxes.size(), size_t{1});

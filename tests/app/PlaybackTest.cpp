@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <memory>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace kilnmoor::apptest;
@@ -272,6 +273,9 @@ private Q_SLOTS:
                                  << QStringLiteral("ファイルが見つからないため、再生できません。");
         QTest::newRow("folder") << QStringLiteral("folder.wav") << QByteArray()
                                 << QStringLiteral("ファイルを開けないため、再生できません。");
+        // Which the player would wait to open, for a writer, with the window frozen.
+        QTest::newRow("pipe") << QStringLiteral("pipe.wav") << QByteArray()
+                              << QStringLiteral("ファイルを開けないため、再生できません。");
     }
 
     void BypassOnAnUnplayableFile()
@@ -282,8 +286,11 @@ private Q_SLOTS:
         const QString strSource = Path(strName);
         if (strName == QStringLiteral("folder.wav"))
             QVERIFY(QDir(m_dir.path()).mkpath(strName));
+        else if (strName == QStringLiteral("pipe.wav"))
+            QCOMPARE(mkfifo(QFile::encodeName(strSource).constData(), 0600), 0);
         else if (strName != QStringLiteral("missing.wav"))
             WriteBytes(strSource, contents);
+        CPipeLetGo letGo(strSource, true);
         auto pDlg = MakeDialog(EffectCatalogue(), strSource);
         QVERIFY(pDlg);
         CTestDlg& dlg = *pDlg;
@@ -303,6 +310,7 @@ private Q_SLOTS:
         QCOMPARE(box.pParent, static_cast<QWidget*>(&dlg));
         QCOMPARE(dlg.m_strPath, strSource);
         QCOMPARE(watcher.m_nUnexpected, 0);
+        QVERIFY(!letGo.Finish());
     }
 
     // A render that fails says why, and nothing plays.

@@ -82,7 +82,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("astrArguments");
         QTest::addColumn<QString>("strOutput");
-        const QString strHelp = QStringLiteral("使い方: kilnmoor [--help] [--version] [--] [ファイル.wav]\n");
+        const QString strHelp = QStringLiteral("使い方: kilnmoor [--help] [--version] [--preset 行] [--] [ファイル.wav]\n");
         QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << strHelp;
         QTest::newRow("-h after a file") << QStringList{QStringLiteral("a.wav"), QStringLiteral("-h")} << strHelp;
         QTest::newRow("--version") << QStringList{QStringLiteral("--version")}

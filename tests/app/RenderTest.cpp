@@ -20,8 +20,10 @@
 
 #include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace kilnmoor::apptest;
@@ -194,6 +196,67 @@ private Q_SLOTS:
             QCOMPARE(nDeleted, 1);
         QCOMPARE(watcher.m_boxes.size(), size_t{0});
         QCOMPARE(watcher.m_nUnexpected, 0);
+    }
+
+    // A pipe as the file to play, or as Save's target, may keep a render
+    // waiting for as long as its other end likes; "終了" stops the render
+    // all the same and closes the window, with nothing written and nothing
+    // said.
+    void ClosingStopsARenderWaitingOnAPipe_data()
+    {
+        QTest::addColumn<bool>("bSource");
+        QTest::addColumn<bool>("bOtherEndOpen");
+        QTest::newRow("file with no writer") << true << false;
+        QTest::newRow("file whose writer never writes") << true << true;
+        QTest::newRow("target with no reader") << false << false;
+        QTest::newRow("target whose reader never reads") << false << true;
+    }
+
+    void ClosingStopsARenderWaitingOnAPipe()
+    {
+        QFETCH(bool, bSource);
+        QFETCH(bool, bOtherEndOpen);
+        g_anDeleted.fill(0);
+        const QString strPipe = Path(QStringLiteral("pipe.wav"));
+        QFile::remove(strPipe);
+        QCOMPARE(mkfifo(QFile::encodeName(strPipe).constData(), 0600), 0);
+        auto pDlg = bSource ? MakeDialog(GatedCatalogue(), strPipe) : MakeDialogWithSample(m_dir.path(), GatedCatalogue());
+        QVERIFY(pDlg);
+        CTestDlg& dlg = *pDlg;
+        CModalWatcher watcher;
+        const QString strTemp = dlg.m_tempFile.Path();
+        const QStringList astrBefore = Files();
+        // Opening the other end waits for nobody: a writer that never writes
+        // (read and write), a reader that never reads (without waiting).
+        const int nOtherEnd =
+            bOtherEndOpen ? open(QFile::encodeName(strPipe).constData(), bSource ? O_RDWR : O_RDONLY | O_NONBLOCK) : -1;
+        CPipeLetGo letGo(strPipe, bSource, nOtherEnd);
+
+        // "終了" a moment after the render has begun, once it waits.
+        QTimer watch;
+        watch.setInterval(20);
+        QObject::connect(&watch, &QTimer::timeout, &dlg, [&] {
+            if (Enabled(dlg) != RENDERING)
+                return;
+            watch.stop();
+            QTimer::singleShot(300, &dlg, [&] { dlg.m_buttonOK->click(); });
+        });
+        watch.start();
+        if (bSource) {
+            dlg.m_buttonPlay->click();
+        } else {
+            dlg.m_astrSaveAnswers = {strPipe};
+            dlg.m_buttonSave->click();
+        }
+
+        QVERIFY(!letGo.Finish());
+        QVERIFY(!dlg.isVisible());
+        QCOMPARE(watcher.m_boxes.size(), size_t{0});
+        QVERIFY(!QFile::exists(strTemp));
+        for (const int nDeleted : g_anDeleted)
+            QCOMPARE(nDeleted, 1);
+        QCOMPARE(Files(), astrBefore);
+        QFile::remove(strPipe);
     }
 
     // Past a file-size limit the system would end the program with a signal;

@@ -70,8 +70,11 @@ std::optional<CRequest> Parse(const std::vector<std::string>& args)
 
 TEST(CliOptionsTest, EverySpellingOfAnOptionInEveryFormIsTheOptionAsHelpSpellsIt)
 {
-    const std::vector<std::string> render = {"render", "--effect", "fuzz", "a.wav", "b.wav"};
     for (const COptionInfo& option : OPTIONS) {
+        // After a command the option belongs to.
+        const std::vector<std::string> render = (option.nFor & FOR_RENDER) != 0
+            ? std::vector<std::string>{"render", "--effect", "fuzz", "a.wav", "b.wav"}
+            : std::vector<std::string>{"presets"};
         const std::string strName(option.strName);
         // A value every option that takes one takes.
         const std::string strValue = option.sets == EOptionSets::Effect ? "lofi" : "7";
@@ -123,11 +126,18 @@ TEST(CliOptionsTest, TheCompletionOffersTheTablesCommandsAndOptions)
             anywhere.emplace(option.strName);
     }
     EXPECT_EQ(CompletionList(strScript, "anywhere"), anywhere);
-    // After render: every option, as --help spells it.
+    // After render and after presets: every option of each, as --help
+    // spells it.
     std::set<std::string> names;
-    for (const COptionInfo& option : OPTIONS)
-        names.emplace(option.strName);
+    std::set<std::string> presetNames;
+    for (const COptionInfo& option : OPTIONS) {
+        if ((option.nFor & FOR_RENDER) != 0)
+            names.emplace(option.strName);
+        if ((option.nFor & FOR_PRESETS) != 0)
+            presetNames.emplace(option.strName);
+    }
     EXPECT_EQ(CompletionList(strScript, "options"), names);
+    EXPECT_EQ(CompletionList(strScript, "preset_options"), presetNames);
 
     // The value of every option that takes one, by either spelling, has its
     // case; no case waits for the value of a flag.

@@ -152,6 +152,13 @@ TEST_F(CliTest, UsageErrorsExitWithTwo)
         "render --out-dir '' --effect wavefold x.wav y.wav",
         "render --out-dir= --effect wavefold x.wav y.wav",
         "render --out-dir d --out-dir e --effect wavefold x.wav",
+        // An empty name, as an unset shell variable gives, and a batch's
+        // source with no name to write it under.
+        "render '' '" + Out() + "' --effect wavefold",
+        "render '" + In() + "' '' --effect wavefold",
+        "render --out-dir d --effect wavefold x.wav ''",
+        "render --out-dir d --effect wavefold x.wav d/",
+        "render --out-dir d --effect wavefold x.wav d/..",
     };
     WriteFile(m_dir / "x.wav", PcmWav({1, 2, 3}));
     WriteFile(m_dir / "y.wav", PcmWav({4, 5, 6}));
@@ -163,6 +170,8 @@ TEST_F(CliTest, UsageErrorsExitWithTwo)
     }
     EXPECT_FALSE(std::filesystem::exists(Out()));
     EXPECT_EQ(ReadFile(m_dir / "y.wav"), PcmWav({4, 5, 6}));
+    EXPECT_EQ(Run("render '' out.wav --effect wavefold", "LANG=C").strErr.rfind("kilnmoor-cli: the source's name is empty.\n", 0),
+              0u);
 }
 
 TEST_F(CliTest, ListAndHelpNameEveryEffect)

@@ -1,6 +1,11 @@
 // The shared building blocks against the plain arithmetic they stand for.
 
-#include "effects/Blocks.h"
+#include "effects/blocks/Filters.h"
+#include "effects/blocks/Gate.h"
+#include "effects/blocks/Peaks.h"
+#include "effects/blocks/Rings.h"
+#include "effects/blocks/Samples.h"
+#include "effects/blocks/Smoothing.h"
 #include "tests/support/Signals.h"
 
 #include <gtest/gtest.h>

@@ -683,6 +683,14 @@ TEST_F(DestinationTest, PathsAreMeasuredInTheJapaneseCodePage)
 TEST_F(DestinationTest, FailuresNameTheFileAndTheReason)
 {
     WriteFile(m_dir / "nodata.wav", RiffWave({Chunk("fmt ", FormatBlock(1, 8000, 16))}));
+    // What only the render finds: samples that end early, no channels, a size
+    // no WAV file holds.
+    Bytes cut = PcmWav(Ramp(100));
+    cut.resize(cut.size() - 51);
+    WriteFile(m_dir / "cut.wav", cut);
+    WriteFile(m_dir / "nochannels.wav", RiffWave({Chunk("fmt ", FormatBlock(0, 8000, 16)), Chunk("data", Bytes(8))}));
+    WriteFile(m_dir / "huge.wav",
+              RiffWave({Chunk("fmt ", FormatBlock(1, 8000, 16)), Chunk("data", Bytes(8), 0xFFFFFFDC)}));
     const fs::path missing = m_dir / "missing";
     struct Case {
         fs::path source;
@@ -698,6 +706,12 @@ TEST_F(DestinationTest, FailuresNameTheFileAndTheReason)
         {m_source, m_dir.Path().string() + "/", m_dir.Path().string() + "/: Is a directory"},
         {missing / "in.wav", m_dir / "out.wav", (missing / "in.wav").string() + ": No such file or directory"},
         {m_dir / "nodata.wav", m_dir / "out.wav", (m_dir / "nodata.wav").string() + ": no \"data\" chunk"},
+        {m_dir / "cut.wav", m_dir / "out.wav",
+         (m_dir / "cut.wav").string() + ": the file ends after 148 of 200 bytes of sample data"},
+        {m_dir / "nochannels.wav", m_dir / "out.wav",
+         (m_dir / "nochannels.wav").string() + ": its format block gives no channels"},
+        {m_dir / "huge.wav", m_dir / "out.wav",
+         (m_dir / "huge.wav").string() + ": 4294967260 bytes of sample data; a WAV file holds less than 4 GiB"},
         {m_dir.Path(), m_dir / "out.wav", m_dir.Path().string() + ": Is a directory"},
     };
     for (const Case& c : aCases) {

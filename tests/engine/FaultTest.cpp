@@ -1,8 +1,10 @@
-// Renders that meet a failing file system or a source that changes under
-// them: each fails with one message and leaves the destination as it was.
+// Renders that meet a failing file system, a source that changes under them
+// or memory that runs out: each fails with its message and leaves the
+// destination as it was.
 
 #include "engine/Effect.h"
 #include "engine/Texts.h"
+#include "tests/support/FailingAllocation.h"
 #include "tests/support/WavFixture.h"
 
 #include <gtest/gtest.h>
@@ -194,5 +196,60 @@ TEST(FaultTest, SourceThatCannotBeReadToTheEndGivesOpenError)
                 EXPECT_EQ(ReadFile(dir / "out.wav"), g_earlier) << c.pszName;
             }
         }
+    }
+}
+
+TEST(FaultTest, AnAllocationThatFailsAnywhereInAFileRenderIsOutOfMemoryAndKeepsTheDestination)
+{
+    // Each allocation of the render in turn fails, until the render needs
+    // no more: into a new file, over one it replaces, and over one it must
+    // copy over (another is mounted on it; as root only).
+    enum class EDest { New, Replaced, CopiedOver };
+    for (const EDest dest : {EDest::New, EDest::Replaced, EDest::CopiedOver}) {
+        CTempDir dir;
+        WriteFile(dir / "in.wav", PcmWav(Tone(3000), 2));
+        const std::string strSource = (dir / "in.wav").string();
+        const std::string strDest = (dir / "out.wav").string();
+        const size_t nFiles = dest == EDest::New ? 1 : dest == EDest::Replaced ? 2 : 3;
+        if (dest != EDest::New)
+            WriteFile(dir / "out.wav", g_earlier);
+        if (dest == EDest::CopiedOver) {
+            WriteFile(dir / "under.wav", g_earlier);
+            if (geteuid() != 0 || mount((dir / "under.wav").c_str(), strDest.c_str(), nullptr, MS_BIND, nullptr) != 0)
+                continue;
+        }
+        bool bThrown = true;
+        for (int nSucceeding = 0; bThrown; ++nSucceeding) {
+            if (dest == EDest::New)
+                fs::remove(dir / "out.wav");
+            else
+                WriteFile(dir / "out.wav", g_earlier);
+            CPassThrough effect;
+            CMessageRecorder messages;
+            int32_t nResult = 0;
+            {
+                const CThrowingAllocationFailure failure(nSucceeding);
+                nResult = effect.ProcessFile(strSource, strDest, messages);
+                bThrown = failure.HasThrown();
+            }
+            // A failed render leaves no file behind, a complete one its own.
+            EXPECT_EQ(FilesIn(dir.Path()).size(), nFiles + (nResult == 0 && dest == EDest::New ? 1 : 0))
+                << nSucceeding;
+            if (!bThrown || nResult == 0) {
+                // An allocation that has a way around it (the umask read
+                // another way) lets the render complete.
+                EXPECT_EQ(nResult, 0);
+                EXPECT_EQ(ReadFile(dir / "out.wav"), PcmWav(Tone(3000), 2)) << nSucceeding;
+                continue;
+            }
+            EXPECT_EQ(nResult, static_cast<int32_t>(ERROR_OUT_OF_MEMORY)) << nSucceeding;
+            ASSERT_FALSE(messages.m_messages.empty()) << nSucceeding;
+            EXPECT_EQ(messages.m_messages.back().first, ERROR_OUT_OF_MEMORY) << nSucceeding;
+            if (dest != EDest::New) {
+                EXPECT_EQ(ReadFile(dir / "out.wav"), g_earlier) << nSucceeding;
+            }
+        }
+        if (dest == EDest::CopiedOver)
+            umount(strDest.c_str());
     }
 }

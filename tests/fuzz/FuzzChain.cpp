@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 using namespace kilnmoor::fuzz;
 
@@ -61,14 +62,19 @@ std::unique_ptr<CEffect> MakeStage(const CStagePlan& stage)
 }
 
 // The stages in a chain, each with its mix and its effect's delay, as the
-// command line makes them.
-std::unique_ptr<CEffectChain> MakeChain(const CPlan& plan, size_t nFirst, size_t nEnd)
+// command line makes them; apEffects gets each stage's effect, whose sliders
+// the checks move.
+std::unique_ptr<CEffectChain> MakeChain(const CPlan& plan, size_t nFirst, size_t nEnd,
+                                        std::vector<CEffect*>& apEffects)
 {
     auto pChain = std::make_unique<CEffectChain>();
+    apEffects.clear();
     for (size_t nStage = nFirst; nStage < nEnd; ++nStage) {
         const CStagePlan& stage = plan.stages[nStage];
         const CFixedDelay& delay = EffectCatalogue()[stage.nEffect].delay;
-        pChain->Add(MakeStage(stage), {stage.nMix, delay.nMono, delay.nStereo});
+        std::unique_ptr<CEffect> pEffect = MakeStage(stage);
+        apEffects.push_back(pEffect.get());
+        pChain->Add(std::move(pEffect), {stage.nMix, delay});
     }
     return pChain;
 }
@@ -159,12 +165,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     const size_t nSamples = source.size() / (plan.nBits / 8u);
 
     // The whole chain, block by block.
-    const std::unique_ptr<CEffectChain> pChain = MakeChain(plan, 0, plan.stages.size());
+    std::vector<CEffect*> apChained;
+    const std::unique_ptr<CEffectChain> pChain = MakeChain(plan, 0, plan.stages.size(), apChained);
     Bytes chained = source;
     if (!Start(*pChain, plan, nSamples))
         Fail("the chain refused to start: " + Describe(plan));
     RunBlocks(*pChain, plan, chained, [&](const CMove& move) {
-        SetLevel(pChain->Stage(move.nStage), move.nSlider, move.nLevel);
+        SetLevel(*apChained[move.nStage], move.nSlider, move.nLevel);
         pChain->Update();
     });
     pChain->Finish();
@@ -179,8 +186,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
             pStage = MakeStage(plan.stages[nStage]);
             pTurned = pStage.get();
         } else {
-            std::unique_ptr<CEffectChain> pOne = MakeChain(plan, nStage, nStage + 1);
-            pTurned = &pOne->Stage(0);
+            std::vector<CEffect*> apOne;
+            std::unique_ptr<CEffectChain> pOne = MakeChain(plan, nStage, nStage + 1, apOne);
+            pTurned = apOne.front();
             pStage = std::move(pOne);
         }
         if (!Start(*pStage, plan, nSamples))
@@ -199,7 +207,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 
     // The same chain again, one sample at a time through ProcessSample.
     for (size_t nStage = 0; nStage < plan.stages.size(); ++nStage)
-        SetLevels(pChain->Stage(nStage), plan.stages[nStage].aLevels);
+        SetLevels(*apChained[nStage], plan.stages[nStage].aLevels);
     if (!Start(*pChain, plan, nSamples))
         Fail("the chain refused to start again: " + Describe(plan));
     Bytes single = source;
@@ -223,7 +231,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     };
     for (const CMove& move : plan.moves) {
         runSamples(move.nSamples);
-        SetLevel(pChain->Stage(move.nStage), move.nSlider, move.nLevel);
+        SetLevel(*apChained[move.nStage], move.nSlider, move.nLevel);
         pChain->Update();
     }
     runSamples(nSamples);

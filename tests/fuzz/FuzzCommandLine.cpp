@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 using namespace kilnmoor::fuzz;
 
@@ -84,7 +85,8 @@ std::string Quoted(const std::vector<std::string>& args)
 }
 
 // What the renders can take: a known effect at levels and a mix of 0 to 100
-// each, a source and a destination or a batch's sources, at most MAX_JOBS.
+// each, a source and a destination or a batch's sources, at most MAX_JOBS;
+// no file name empty, and every source of a batch ending in a file's name.
 std::string Unrenderable(const CRequest& request)
 {
     if (request.command != ECommand::Render)
@@ -105,6 +107,13 @@ std::string Unrenderable(const CRequest& request)
         return std::to_string(request.files.size()) + " files";
     if (request.outDir && std::find(request.files.begin(), request.files.end(), "-") != request.files.end())
         return "a batch reading standard input";
+    if (std::find(request.files.begin(), request.files.end(), "") != request.files.end())
+        return "an empty file name";
+    for (const std::string& strFile : request.files) {
+        const std::string strName = std::filesystem::path(strFile).filename().string();
+        if (request.outDir && (strName.empty() || strName == "." || strName == ".."))
+            return "a batch source with no file name";
+    }
     return {};
 }
 

@@ -300,8 +300,48 @@ def page_corpus():
     }
 
 
+LIVE_RATES = [44100, 8000, 22050, 48000, 1, 0, 0x7FFFFFFF, 0xFFFFFFFF]
+PULL, MOVE, CHOOSE, BYPASS, SEEK, RENDER = range(6)
+
+
+def live_corpus():
+    """Header: shape (bit 0: 8-bit, bits 1-2: channels - 1), rate (index),
+    effect, three levels, the number of doings, each doing (kind, a 16-bit
+    argument, a level byte); then the samples."""
+    def seed(bits, channels, rate, effect, levels, doings, samples):
+        head = bytes([(1 if bits == 8 else 0) | (channels - 1) << 1, LIVE_RATES.index(rate), EFFECTS.index(effect),
+                      *levels, len(doings)])
+        for kind, argument, level in doings:
+            head += bytes([kind]) + struct.pack("<H", argument) + bytes([level])
+        return head + (samples16(samples) if bits == 16 else samples8(samples))
+
+    music = stereo(tone(1500), noise(1500))
+    return {
+        "still.bin": seed(16, 2, 44100, "chorus", (50, 100, 100), [(PULL, 700, 0), (PULL, 2048, 0), (PULL, 900, 0)],
+                          music),
+        "moves-and-render.bin": seed(16, 2, 44100, "monster", (0, 100, 100),
+                                     [(PULL, 300, 0), (MOVE, 0, 80), (PULL, 128, 0), (RENDER, 0, 0), (PULL, 500, 0),
+                                      (MOVE, 1, 20), (RENDER, 0, 1), (PULL, 1024, 0), (PULL, 1024, 0)], music),
+        "bypass-delays.bin": seed(16, 1, 22050, "deesser", (30, 70, 100),
+                                  [(PULL, 100, 0), (BYPASS, 0, 1), (PULL, 6000, 0), (BYPASS, 0, 0), (PULL, 500, 0),
+                                   (CHOOSE, EFFECTS.index("lowpass"), 0), (BYPASS, 0, 1), (PULL, 400, 0)],
+                                  noise(9000, 5)),
+        "three-channels.bin": seed(16, 3, 48000, "overdrive", (100, 50, 100),
+                                   [(BYPASS, 0, 1), (PULL, 333, 0), (BYPASS, 0, 0), (SEEK, 100, 0), (PULL, 333, 0),
+                                    (RENDER, 0, 0), (SEEK, 10, 0), (PULL, 600, 0)], tone(3000, 15000, 0.11)),
+        "8-bit-switches.bin": seed(8, 1, 8000, "wow", (100, 50, 0),
+                                   [(PULL, 1, 0), (CHOOSE, EFFECTS.index("fuzz"), 0), (PULL, 64, 0),
+                                    (CHOOSE, EFFECTS.index("wow"), 0), (CHOOSE, EFFECTS.index("fuzz"), 0),
+                                    (PULL, 64, 0), (SEEK, 60000, 0), (PULL, 10, 0), (SEEK, 0, 0), (PULL, 2000, 0)],
+                                   tone(2500, 30000, 0.3)),
+        "part-frame.bin": seed(16, 4, 1, "lofi", (50, 50, 50), [(PULL, 5, 0), (RENDER, 0, 0), (PULL, 100, 0)],
+                               tone(4003)),
+        "empty.bin": seed(16, 2, 44100, "fm", (0, 100, 100), [(PULL, 128, 0), (RENDER, 0, 0), (PULL, 1, 0)], []),
+    }
+
+
 CORPORA = {"render": render_corpus, "stream": stream_corpus, "cli": command_line_corpus, "chain": chain_corpus,
-           "plugin": plugin_corpus, "page": page_corpus}
+           "plugin": plugin_corpus, "page": page_corpus, "live": live_corpus}
 
 
 def main():

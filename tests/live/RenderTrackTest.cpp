@@ -129,6 +129,15 @@ TEST(RenderTrack, OutlinesEachColumnByItsLowestAndHighestSample)
         const std::vector<std::pair<int32_t, int32_t>> empty(test.nColumns, {1, 0});
         EXPECT_EQ(Columns(track.RenderOverview()), empty);
     }
+
+    // Two frames of three channels and a sample of a third frame, in eight
+    // columns: the sample counts with the last frame.
+    const auto pPartFrame = HeldSource(PcmWav({1, 2, 3, 4, 5, 6, 7}, 3));
+    CRenderTrack track;
+    track.Prepare(*pPartFrame, 8);
+    const std::vector<std::pair<int32_t, int32_t>> expected = {{1, 3}, {1, 0}, {1, 0}, {1, 0},
+                                                               {4, 7}, {1, 0}, {1, 0}, {1, 0}};
+    EXPECT_EQ(Columns(track.SourceOverview()), expected);
 }
 
 TEST(RenderTrack, OutlinesTheRenderAsTheRenderedFileWouldBe)

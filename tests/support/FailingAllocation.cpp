@@ -8,6 +8,8 @@
 namespace {
 
 int g_nSucceeding = -1; // -1: no failures
+std::atomic<long> g_nThrowingLeft{-1}; // throwing allocations before the one that fails; below 0, none fails
+std::atomic<bool> g_bThrown{false};
 std::atomic<bool> g_bCounting{false};
 std::atomic<long> g_nAllocations{0};
 
@@ -34,6 +36,10 @@ bool AllocationFails()
 void* operator new(std::size_t nBytes)
 {
     CountAllocation();
+    if (g_nThrowingLeft.load(std::memory_order_relaxed) >= 0 && g_nThrowingLeft.fetch_sub(1) == 0) {
+        g_bThrown = true;
+        throw std::bad_alloc();
+    }
     if (void* p = std::malloc(nBytes == 0 ? 1 : nBytes))
         return p;
     throw std::bad_alloc();
@@ -87,6 +93,22 @@ void* operator new[](std::size_t nBytes, const std::nothrow_t&) noexcept
 }
 
 namespace kilnmoor::test {
+
+CThrowingAllocationFailure::CThrowingAllocationFailure(int nSucceeding)
+{
+    g_bThrown = false;
+    g_nThrowingLeft = nSucceeding;
+}
+
+CThrowingAllocationFailure::~CThrowingAllocationFailure()
+{
+    g_nThrowingLeft = -1;
+}
+
+bool CThrowingAllocationFailure::HasThrown() const
+{
+    return g_bThrown.load();
+}
 
 CFailingAllocations::CFailingAllocations(int nSucceeding)
 {

@@ -5,6 +5,10 @@
 // and then return nullptr, as they do when memory cannot be obtained.
 // Throwing allocations are left alone.
 //
+// CThrowingAllocationFailure makes one throwing allocation fail: while it
+// lives, throwing allocations of any thread succeed nSucceeding more times,
+// then one throws std::bad_alloc, and the rest succeed again.
+//
 // CCountedAllocations counts every allocation of any thread, of either kind,
 // made while it lives.
 
@@ -18,6 +22,17 @@ public:
     CCountedAllocations& operator=(const CCountedAllocations&) = delete;
 
     long Count() const;
+};
+
+class CThrowingAllocationFailure {
+public:
+    explicit CThrowingAllocationFailure(int nSucceeding);
+    ~CThrowingAllocationFailure();
+    CThrowingAllocationFailure(const CThrowingAllocationFailure&) = delete;
+    CThrowingAllocationFailure& operator=(const CThrowingAllocationFailure&) = delete;
+
+    // Whether the allocation has failed yet.
+    bool HasThrown() const;
 };
 
 class CFailingAllocations {

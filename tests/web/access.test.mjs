@@ -92,10 +92,14 @@ for (const name of BROWSERS) {
             });
         });
 
-        it('names the caption\'s menu button and describes a message by its text', async () => {
+        it('names the controls without words of their own and describes a message by its text', async () => {
             await session.open();
             const { texts } = await dialog.catalogue();
-            assert.equal(await page.$eval('#system-menu', (button) => button.getAttribute('aria-label')), texts.systemMenu);
+            // By the names the desktop program gives them too.
+            const names = { 'system-menu': texts.systemMenu, play: texts.playName, stop: texts.stopName, path: texts.pathName };
+            for (const [id, expected] of Object.entries(names)) {
+                assert.equal(await page.$eval(`#${id}`, (control) => control.getAttribute('aria-label')), expected, id);
+            }
             assert.deepEqual(
                 await page.$eval('#message', (box) =>
                     box

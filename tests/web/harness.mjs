@@ -2,9 +2,21 @@
 // its benchmark and its screenshot; WAV files to give it, and kilnmoor-cli's
 // renders of them to compare with.
 
-import { spawnSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import {
+    closeSync,
+    existsSync,
+    mkdirSync,
+    mkdtempSync,
+    openSync,
+    readdirSync,
+    readFileSync,
+    readSync,
+    rmSync,
+    statSync,
+    writeFileSync,
+} from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -15,6 +27,14 @@ export const PAGE = process.env.KILNMOOR_PAGE ?? path.join(ROOT, 'build-web', 'k
 const CLI = process.env.KILNMOOR_CLI ?? path.join(ROOT, 'build', 'kilnmoor-cli');
 // Which browsers the tests run in: both unless KILNMOOR_BROWSERS names some.
 export const BROWSERS = (process.env.KILNMOOR_BROWSERS ?? 'chromium,firefox').split(',').filter(Boolean);
+
+// A PulseAudio server of the test's own (scripts/sound-server.sh): start()
+// gives its runtime folder, which a browser given it as XDG_RUNTIME_DIR plays
+// through; stop() ends it, as a sound server that goes away.
+export const soundServer = {
+    start: () => execFileSync(path.join(ROOT, 'scripts', 'sound-server.sh'), ['start'], { encoding: 'utf8' }).trim(),
+    stop: (folder) => execFileSync(path.join(ROOT, 'scripts', 'sound-server.sh'), ['stop', folder]),
+};
 
 export function temporaryFolder(prefix) {
     return mkdtempSync(path.join(tmpdir(), prefix));
@@ -256,6 +276,16 @@ export function riff(chunks) {
     return Buffer.concat([header, body]);
 }
 
+// A WAV file as a tool writing into a pipe leaves it when saved: its sizes
+// are placeholders for "up to the end", dataSize 0xFFFFFFFF as ffmpeg writes
+// and 0x7FFFF000 as sox does (with the RIFF size to match).
+export function pipeSaved(wave, dataSize) {
+    const out = Buffer.from(wave);
+    out.writeUInt32LE(dataSize === 0xffffffff ? dataSize : dataSize + 36, 4);
+    out.writeUInt32LE(dataSize, out.indexOf('data', 12, 'latin1') + 4);
+    return out;
+}
+
 // A small seeded generator, so that every run gives the same files.
 function random(seed) {
     let state = seed >>> 0;
@@ -311,8 +341,47 @@ export function silence(seconds, rate = 8000, channels = 1) {
     return riff([formatChunk(1, channels, rate, 8), chunk('data', Buffer.alloc(samples, 0x80))]);
 }
 
+// An order-sensitive 32-bit hash of bytes, a word at a time, to be carried
+// on over the next bytes from h: for files too large to hand between the
+// page and the test. Standalone, so that the page can be given its source.
+export function wordHash(bytes, h = 0x811c9dc5) {
+    const words = new Uint32Array(bytes.buffer, bytes.byteOffset, Math.floor(bytes.length / 4));
+    for (let i = 0; i < words.length; ++i) {
+        h = Math.imul(h ^ words[i], 16777619) >>> 0;
+    }
+    for (let i = words.length * 4; i < bytes.length; ++i) {
+        h = Math.imul(h ^ bytes[i], 16777619) >>> 0;
+    }
+    return h;
+}
+
+// wordHash of a whole file, read in pieces.
+export function fileHash(file) {
+    const piece = Buffer.alloc(64 * 1024 * 1024);
+    const fd = openSync(file, 'r');
+    let h;
+    try {
+        for (let read; (read = readSync(fd, piece, 0, piece.length, null)) > 0; ) {
+            h = wordHash(piece.subarray(0, read), h);
+        }
+    } finally {
+        closeSync(fd);
+    }
+    return h;
+}
+
 export function sha256(data) {
     return createHash('sha256').update(data).digest('hex');
+}
+
+function renderArguments(effect, levels) {
+    const args = ['--effect', effect];
+    levels.forEach((level, index) => {
+        if (level !== null) {
+            args.push(`--p${index + 1}=${level}`);
+        }
+    });
+    return args;
 }
 
 // ---- kilnmoor-cli, which speaks as the page does: its fixed Japanese texts alone
@@ -345,17 +414,25 @@ export class Cli {
     }
 
     render(source, effect, levels) {
-        const args = ['--effect', effect];
-        levels.forEach((level, index) => {
-            if (level !== null) {
-                args.push(`--p${index + 1}=${level}`);
-            }
-        });
-        const { status, output, stderr } = this.run(source, ...args);
+        const { status, output, stderr } = this.run(source, ...renderArguments(effect, levels));
         if (status !== 0) {
             throw new Error(`kilnmoor-cli failed on ${effect} ${levels}: ${stderr}`);
         }
         return output;
+    }
+
+    // Renders the file at path into a file of this folder, without holding
+    // either in memory: the rendered file's path.
+    renderFile(file, effect, levels) {
+        this.count += 1;
+        const dst = path.join(this.folder, `out${this.count}.wav`);
+        const done = spawnSync(CLI, ['render', file, dst, '--quiet', ...renderArguments(effect, levels)], {
+            encoding: 'utf8',
+        });
+        if (done.status !== 0) {
+            throw new Error(`kilnmoor-cli failed on ${file}: ${done.stderr}`);
+        }
+        return dst;
     }
 
     // The failure the command line reports for source: {id, text, reason},

@@ -3,12 +3,26 @@
 // version box, with the control states of the desktop program.
 
 import assert from 'node:assert/strict';
-import { readFileSync, rmSync, unlinkSync, writeFileSync } from 'node:fs';
+import { readFileSync, rmSync, unlinkSync, utimesSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, beforeEach, describe, it } from 'node:test';
 import { IDLE, PLAYING, PLAYING_NEW_FILE, START, Dialog } from './dialog.mjs';
-import { BROWSERS, Cli, PAGE, launch, mono8, silence, sleep, stereo16, temporaryFolder, waitFor, waveFile } from './harness.mjs';
+import {
+    BROWSERS,
+    Cli,
+    PAGE,
+    launch,
+    mono8,
+    pipeSaved,
+    silence,
+    sleep,
+    soundServer,
+    stereo16,
+    temporaryFolder,
+    waitFor,
+    waveFile,
+} from './harness.mjs';
 
 const SHORT_SECONDS = 26000 / 44100;
 
@@ -19,6 +33,13 @@ const contents = {
     'long.wav': silence(30),
     'deep.wav': waveFile(Array.from({ length: 16000 }, (_, n) => [0, 1000, -1000, 7][n % 4]), 1, 8000, 24),
     'notes.txt': Buffer.from('これは音のファイルではありません。\n'.repeat(4)),
+    // Saved from pipes: the data runs to the end of the file.
+    'piped.wav': pipeSaved(stereo16(), 0xffffffff),
+    'sox-piped.wav': pipeSaved(stereo16(), 0x7ffff000),
+    // Cut inside its samples, and one with no channels.
+    'cut.wav': stereo16().subarray(0, 20000),
+    'no-channels.wav': waveFile([1, 2, 3, 4], 0, 8000, 16),
+    'zero-rate.wav': waveFile(Array.from({ length: 8000 }, (_, n) => (n % 50) * 100), 1, 0, 16),
 };
 const files = {};
 for (const [name, data] of Object.entries(contents)) {
@@ -131,6 +152,8 @@ for (const name of BROWSERS) {
                 ['take2.wav', 'WOW', 'wow', [80, 20, 50], false],
                 // BYPASS plays the source; saving renders all the same.
                 ['voice.wav', '怪獣ボイス', 'monster', [10, 90, 30], true],
+                ['piped.wav', 'WOW', 'wow', [80, 20, 50], false],
+                ['sox-piped.wav', 'ローファイ', 'lofi', [60, 30, 100], false],
             ];
             for (const [file, effectName, effectId, levels, bypass] of cases) {
                 await session.open();
@@ -149,16 +172,28 @@ for (const name of BROWSERS) {
         });
 
         it('plays to the end and returns to idle', async () => {
-            await dialog.choose(files['take2.wav']);
-            await dialog.click('play');
-            await dialog.waitForState(PLAYING);
-            const started = Date.now();
-            assert.equal(await dialog.focused(), 'stop');
-            await dialog.waitForState(IDLE);
-            // It played the file, rather than failing at once.
-            assert.ok(Date.now() - started > SHORT_SECONDS * 800);
-            assert.equal(await dialog.focused(), 'play');
-            assert.equal(await dialog.message(), null);
+            // Files saved from pipes play to their end too, rendered or not.
+            const cases = [
+                ['take2.wav', false],
+                ['piped.wav', false],
+                ['sox-piped.wav', true],
+            ];
+            for (const [file, bypass] of cases) {
+                await session.open();
+                await dialog.choose(files[file]);
+                if (bypass) {
+                    await dialog.click('bypass');
+                }
+                await dialog.click('play');
+                await dialog.waitForState(PLAYING);
+                const started = Date.now();
+                assert.equal(await dialog.focused(), 'stop');
+                await dialog.waitForState(IDLE);
+                // It played the file, rather than failing at once.
+                assert.ok(Date.now() - started > SHORT_SECONDS * 800, `${file} ${bypass}`);
+                assert.equal(await dialog.focused(), 'play');
+                assert.equal(await dialog.message(), null);
+            }
         });
 
         it('stops early on ■, for good', async () => {
@@ -207,6 +242,9 @@ for (const name of BROWSERS) {
                 ['deep.wav', 'play', false, errors['1004']],
                 // Neither the engine nor the browser can play it.
                 ['notes.txt', 'play', true, texts.cannotPlay],
+                // Rendered, but no time passes in it.
+                ['zero-rate.wav', 'play', false, texts.cannotPlay],
+                ['zero-rate.wav', 'play', true, texts.cannotPlay],
             ];
             for (const [file, button, bypass, expected] of cases) {
                 await session.open();
@@ -222,6 +260,33 @@ for (const name of BROWSERS) {
                 assert.deepEqual(await dialog.state(), IDLE);
             }
             assert.deepEqual(session.downloadsList(), []);
+        });
+
+        it('saves the file as it is on the disk, not the render ▶ kept of it', async () => {
+            // The file changes after ▶, keeping its size. Chromium then
+            // refuses to read it at all; Firefox reads what it now holds.
+            const changing = fileCopy('changing.wav', contents['take2.wav']);
+            const changed = stereo16();
+            changed.fill(0x11, 44);
+            await dialog.choose(changing);
+            await dialog.click('play');
+            await dialog.waitForState(PLAYING);
+            await dialog.click('stop');
+            writeFileSync(changing, changed);
+            const later = new Date(Date.now() + 10000);
+            utimesSync(changing, later, later);
+            await dialog.click('save');
+            if (name === 'chromium') {
+                const { text, detail } = await dialog.waitForMessage();
+                assert.equal(text, (await dialog.catalogue()).errors['1000']);
+                assert.ok(detail.startsWith('changing.wav: '), detail);
+                await dialog.closeMessage();
+                assert.deepEqual(session.downloadsList(), []);
+            } else {
+                const saved = await session.downloaded('changing-overdrive.wav');
+                assert.ok(saved.equals(cli.render(changed, 'overdrive', [0, 100, 100])));
+            }
+            await dialog.waitForState(IDLE);
         });
 
         it('tells of a file gone from the disk', async () => {
@@ -269,6 +334,10 @@ for (const name of BROWSERS) {
             await dialog.click('save');
             const saved = await session.downloaded('take2-overdrive.wav');
             assert.ok(saved.equals(cli.render(take2[1], 'overdrive', [0, 100, 100])));
+            // The preview goes on past all it had taken in before the save.
+            await dialog.waitForState(PLAYING_NEW_FILE);
+            await sleep(5000);
+            assert.deepEqual(await dialog.state(), PLAYING_NEW_FILE);
             await dialog.click('play');
             await dialog.waitForState(PLAYING);
             await dialog.waitForState(IDLE);
@@ -316,8 +385,12 @@ for (const name of BROWSERS) {
             if (name !== 'chromium') {
                 return;
             }
+            // The first entry is the first effect's first preset; the
+            // version box's is the last.
             await page.focus('#system-menu');
             await page.keyboard.press('Enter');
+            assert.equal(await page.evaluate(() => document.activeElement.textContent), 'クランチ');
+            await page.keyboard.press('End');
             assert.equal(await dialog.focused(), 'menu-about');
             await page.keyboard.press('Enter');
             await waitFor(() => page.$eval('#about', (box) => box.open), 10000, 'no version box');
@@ -463,6 +536,67 @@ for (const name of BROWSERS) {
                 await dialog.closeMessage();
                 assert.deepEqual(await dialog.state(), IDLE);
                 assert.equal(await dialog.focused(), 'play');
+            }
+        });
+
+        it('says why a file cannot be rendered, before it looks for an output', async () => {
+            await session.open();
+            const { errors } = await dialog.catalogue();
+            // File, the message, whether it leaves the disk once chosen.
+            const cases = [
+                ['notes.txt', errors['1002'], false],
+                ['deep.wav', errors['1004'], false],
+                ['cut.wav', errors['1000'], false],
+                ['no-channels.wav', errors['1001'], false],
+                ['gone.wav', errors['1000'], true],
+            ];
+            for (const [file, expected, gone] of cases) {
+                await dialog.choose(gone ? fileCopy(file, contents['take2.wav']) : files[file]);
+                if (gone) {
+                    unlinkSync(path.join(folder, file));
+                }
+                await dialog.click('play');
+                const { text, detail } = await dialog.waitForMessage();
+                assert.equal(text, expected, file);
+                assert.ok(detail.startsWith(`${file}: `), detail);
+                await dialog.closeMessage();
+                assert.deepEqual(await dialog.state(), IDLE);
+            }
+        });
+    });
+
+    describe(`the page in ${name} when the sound server goes away`, () => {
+        let session, dialog, server;
+
+        before(async () => {
+            server = soundServer.start();
+            session = await launch(name, { env: { ...process.env, XDG_RUNTIME_DIR: server } });
+            dialog = new Dialog(session);
+            await session.open();
+        });
+        after(async () => {
+            await session?.close();
+            if (server !== undefined) {
+                soundServer.stop(server);
+            }
+        });
+
+        it('ends the preview and says so, and so does the next ▶', async () => {
+            const { texts } = await dialog.catalogue();
+            await dialog.choose(files['long.wav']);
+            await dialog.click('play');
+            await dialog.waitForState(PLAYING);
+            await sleep(1000);
+            soundServer.stop(server);
+            server = undefined;
+            for (const when of ['while it plays', 'on the next ▶']) {
+                const { text } = await dialog.waitForMessage();
+                assert.equal(text, texts.noSoundOutput, when);
+                await dialog.closeMessage();
+                assert.deepEqual(await dialog.state(), IDLE);
+                if (when === 'while it plays') {
+                    await dialog.click('play');
+                }
             }
         });
     });

@@ -2,8 +2,25 @@
 // browser: the same catalogue, the same bytes, the same failures.
 
 import assert from 'node:assert/strict';
+import { closeSync, openSync, rmSync, statSync, writeSync } from 'node:fs';
+import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { BROWSERS, Cli, chunk, launch, mono8, music, pcm8, riff, sha256, stereo16, waveFile } from './harness.mjs';
+import {
+    BROWSERS,
+    Cli,
+    chunk,
+    fileHash,
+    launch,
+    mono8,
+    music,
+    pcm8,
+    riff,
+    sha256,
+    stereo16,
+    temporaryFolder,
+    waveFile,
+    wordHash,
+} from './harness.mjs';
 
 // Base64 in, SHA-256 of every render (or its rejection) out: the files stay
 // in the page.
@@ -31,6 +48,26 @@ async function renderAll(page, sources, jobs) {
         encoded,
         jobs,
     );
+}
+
+// An 8-bit mono file of dataBytes of samples, without the pad byte an odd
+// size asks for: sparse, but for a second of music every 256 MiB and at its
+// end, so that a piece of it out of place shows.
+function largeWave(file, dataBytes) {
+    const header = waveFile([], 1, 44100, 8);
+    header.writeUInt32LE(36 + dataBytes + (dataBytes % 2), 4);
+    header.writeUInt32LE(dataBytes, 40);
+    const tune = Buffer.from(pcm8(music(44100, 1, 44100, 4)));
+    const fd = openSync(file, 'w');
+    try {
+        writeSync(fd, header, 0, header.length, 0);
+        for (let at = 0; at < dataBytes; at += 256 * 1024 * 1024) {
+            writeSync(fd, tune, 0, Math.min(tune.length, dataBytes - at), header.length + at);
+        }
+        writeSync(fd, tune, 0, tune.length, header.length + dataBytes - tune.length);
+    } finally {
+        closeSync(fd);
+    }
 }
 
 const SETTINGS = [
@@ -200,6 +237,28 @@ for (const name of BROWSERS) {
             assert.deepEqual(await renderAll(page, bad, jobs), expected);
             assert.equal(expected.text.id, 1002);
             assert.equal(expected['4 GiB of data'].id, 1007);
+        });
+
+        // The limit of 2 GiB at once is Chromium's; Firefox goes through the
+        // same pieces, which the other tests here cover.
+        it('renders a chosen file of 2 GiB and more', { skip: name !== 'chromium' }, async () => {
+            const folder = temporaryFolder('kilnmoor-web-large-');
+            try {
+                const file = path.join(folder, 'large.wav');
+                largeWave(file, 2 ** 31 + 1001);
+                const rendered = cli.renderFile(file, 'wavefold', [37, 64, 81]);
+                const expected = { length: statSync(rendered).size, hash: fileHash(rendered) };
+                rmSync(rendered);
+                await (await page.$('#file')).uploadFile(file);
+                await page.evaluate(`window.wordHash = ${wordHash}`);
+                const got = await page.evaluate(async () => {
+                    const bytes = await Kilnmoor.render(document.getElementById('file').files[0], 'wavefold', [37, 64, 81]);
+                    return { length: bytes.length, hash: window.wordHash(bytes) };
+                });
+                assert.deepEqual(got, expected);
+            } finally {
+                rmSync(folder, { recursive: true, force: true });
+            }
         });
 
         it('throws on arguments that are not an effect and levels', async () => {
