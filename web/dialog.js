@@ -278,7 +278,10 @@
         player.close();
         return whileRendering(async () => {
             if (liveMode && (await prepareLive())) {
-                return startLive();
+                const told = await startLive();
+                if (told !== null) {
+                    return told;
+                }
             }
             const told = await startPlayback();
             if (player.isOpen) {
@@ -446,11 +449,18 @@
     }
 
     // ▶ in live mode: from where ■ left it, or from the start after the end.
+    // Returns the messages to show, or null where the worklet has failed
+    // meanwhile, and ▶ is to play as it always did.
     async function startLive() {
         if (!(await live.outputReady())) {
             return [{ text: texts.noSoundOutput, detail: '' }];
         }
-        const { position } = await live.status();
+        let position;
+        try {
+            ({ position } = await live.status());
+        } catch {
+            return null;
+        }
         live.play(position);
         applyState('LivePlaying', controls.stop);
         return [];
