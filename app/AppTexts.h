@@ -44,22 +44,6 @@ inline constexpr char APP_TEXT_HELP_OPTIONS[] =
     "F2 キー(右クリックのメニューの「ライブ再生」)で、ライブ再生の入と切を切り替えます。\n"
     "ライブ再生では、再生中もスライダー、効果の種類、BYPASS が効き、少しあとからは保存と同じ音になります。\n"
     "コマンドラインで効果をかけるには kilnmoor-cli を使います(kilnmoor-cli --help)。\n";
-// Live mode's switch, in the window's menu.
-inline constexpr char APP_TEXT_LIVE_MODE[] = "ライブ再生(&L)";
-
-// The strip under the controls in live mode: its name for screen readers, and
-// what it says without a file.
-inline constexpr char APP_TEXT_STRIP_NAME[] = "ファイルの波形と再生位置";
-inline constexpr char APP_TEXT_STRIP_NO_FILE[] = "ファイルが選ばれていません";
-// The file's format: samples per second, bits per sample, then the channels.
-inline constexpr char APP_TEXT_FORMAT[] = "%1 Hz・%2 ビット・%3";
-inline constexpr char APP_TEXT_MONO[] = "モノラル";
-inline constexpr char APP_TEXT_STEREO[] = "ステレオ";
-inline constexpr char APP_TEXT_CHANNELS[] = "%1 チャンネル";
-// The render's loudness against the source's, in decibels with their sign
-// ("--" while there is no figure, "-∞" for a silent render).
-inline constexpr char APP_TEXT_LEVEL[] = "音量 %1 dB";
-
 inline constexpr char APP_TEXT_UNKNOWN_OPTION[] = "不明なオプションです: ";
 inline constexpr char APP_TEXT_PRESET_NEEDS_VALUE[] = "--preset に行がありません。";
 inline constexpr char APP_TEXT_NOT_A_PRESET[] = "--preset: ";

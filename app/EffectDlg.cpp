@@ -737,7 +737,7 @@ void CEffectDlg::CreateLiveControls()
     // The switch is no item of the dialog's own: the menu takes it in where
     // it applies (OnContextMenu), and F2 works anywhere in the window. The
     // item shows the key, which it answers itself only while the menu is open.
-    m_actionLive = new QAction(QString::fromUtf8(APP_TEXT_LIVE_MODE), this);
+    m_actionLive = new QAction(QString::fromUtf8(TEXT_LIVE_MODE), this);
     m_actionLive->setCheckable(true);
     m_actionLive->setShortcut(QKeySequence(Qt::Key_F2));
     m_actionLive->setShortcutContext(Qt::WidgetShortcut);

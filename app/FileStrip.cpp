@@ -1,6 +1,6 @@
 #include "app/FileStrip.h"
 
-#include "app/AppTexts.h"
+#include "catalogue/DialogTexts.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -28,7 +28,7 @@ QString TimeOfFrames(uint64_t nFrames, int32_t nRate)
 CFileStrip::CFileStrip(QWidget* pParent) : QWidget(pParent)
 {
     setFocusPolicy(Qt::StrongFocus);
-    setAccessibleName(QString::fromUtf8(APP_TEXT_STRIP_NAME));
+    setAccessibleName(QString::fromUtf8(TEXT_STRIP_NAME));
 }
 
 void CFileStrip::Show(const CLiveSource* pSource, const CRenderTrack* pTrack, uint32_t nKey, uint64_t nFrame)
@@ -57,12 +57,12 @@ QString CFileStrip::TimeText() const
 QString CFileStrip::FormatText() const
 {
     if (m_pSource == nullptr)
-        return QString::fromUtf8(APP_TEXT_STRIP_NO_FILE);
+        return QString::fromUtf8(TEXT_STRIP_NO_FILE);
     const uint32_t nChannels = m_pSource->Channels();
-    const QString strChannels = nChannels == 1   ? QString::fromUtf8(APP_TEXT_MONO)
-                                : nChannels == 2 ? QString::fromUtf8(APP_TEXT_STEREO)
-                                                 : QString::fromUtf8(APP_TEXT_CHANNELS).arg(nChannels);
-    return QString::fromUtf8(APP_TEXT_FORMAT)
+    const QString strChannels = nChannels == 1   ? QString::fromUtf8(TEXT_MONO)
+                                : nChannels == 2 ? QString::fromUtf8(TEXT_STEREO)
+                                                 : QString::fromUtf8(TEXT_CHANNELS).arg(nChannels);
+    return QString::fromUtf8(TEXT_FORMAT)
         .arg(m_pSource->Stream().nSampleRate)
         .arg(m_pSource->Stream().nBits)
         .arg(strChannels);
@@ -81,7 +81,7 @@ QString CFileStrip::LevelText() const
         const double dShown = std::abs(*change) < 0.05 ? 0.0 : *change;
         strFigure = (dShown > 0 ? QStringLiteral("+") : QString()) + QString::number(dShown, 'f', 1);
     }
-    return QString::fromUtf8(APP_TEXT_LEVEL).arg(strFigure);
+    return QString::fromUtf8(TEXT_LEVEL).arg(strFigure);
 }
 
 QRect CFileStrip::WaveRect() const

@@ -2,7 +2,7 @@
 
 // The effect dialog's own messages, which the desktop program and the page
 // both show, beside the effects' names and slider labels in the catalogue.
-// Texts are UTF-8.
+// Texts are UTF-8; %1, %2 and %3 are the places values go.
 
 #include <array>
 #include <string_view>
@@ -29,3 +29,18 @@ inline constexpr std::array<std::string_view, 3> TEXT_SLIDER_PLACES = {"左の�
 // extensible format; the detail under it says what the file holds and what
 // is written.
 inline constexpr char TEXT_FORMAT_CONVERTED[] = "このファイルは、フォーマットタグ1のPCM波形にして効果をかけ、保存します。";
+
+// Live mode's switch in the window's menu; its access key follows the ampersand.
+inline constexpr char TEXT_LIVE_MODE[] = "ライブ再生(&L)";
+// The strip under the controls in live mode: its name for screen readers, and
+// what it says without a file.
+inline constexpr char TEXT_STRIP_NAME[] = "ファイルの波形と再生位置";
+inline constexpr char TEXT_STRIP_NO_FILE[] = "ファイルが選ばれていません";
+// The file's format: samples per second, bits per sample, then the channels.
+inline constexpr char TEXT_FORMAT[] = "%1 Hz・%2 ビット・%3";
+inline constexpr char TEXT_MONO[] = "モノラル";
+inline constexpr char TEXT_STEREO[] = "ステレオ";
+inline constexpr char TEXT_CHANNELS[] = "%1 チャンネル";
+// The render's loudness against the source's, in decibels with their sign
+// ("--" while there is no figure, "-∞" for a silent render).
+inline constexpr char TEXT_LEVEL[] = "音量 %1 dB";

@@ -3,8 +3,8 @@
 // and help lines, which sliders they read and their factory presets with
 // their lines; the sliders' levels; the dialog's states; the About entry,
 // the messages of the program's errors from 1000 on and the dialog's own
-// messages. Built with the page's engine and run by its build under Node;
-// usage: kilnmoor-page-catalogue OUT_JSON
+// messages, live mode's among them. Built with the page's engine and run by
+// its build under Node; usage: kilnmoor-page-catalogue OUT_JSON
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/DialogStates.h"
@@ -123,6 +123,14 @@ void AppendTexts(std::string& strJson)
         {"pathName", TEXT_NAME_PATH},
         {"presets", PAGE_PRESETS},
         {"badFragment", PAGE_BAD_FRAGMENT},
+        {"liveMode", TEXT_LIVE_MODE},
+        {"stripName", TEXT_STRIP_NAME},
+        {"stripNoFile", TEXT_STRIP_NO_FILE},
+        {"format", TEXT_FORMAT},
+        {"mono", TEXT_MONO},
+        {"stereo", TEXT_STEREO},
+        {"channels", TEXT_CHANNELS},
+        {"level", TEXT_LEVEL},
     };
     for (const auto& [strName, strText] : texts) {
         AppendJsonKey(strJson, strName);

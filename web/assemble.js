@@ -1,15 +1,16 @@
 // Puts the page together: web/page.html with the style, the scripts, the
 // engine module, the icons and the catalogue filled in, all in one file that
 // needs nothing else. The catalogue is the JSON that kilnmoor-page-catalogue
-// wrote (WriteCatalogue.cpp).
+// wrote (WriteCatalogue.cpp); the live module is the one live playback's
+// worklet runs (LiveModule.cpp).
 //
-// Usage: node assemble.js ENGINE_JS CATALOGUE_JSON SOURCE_DIR VERSION OUT_HTML
+// Usage: node assemble.js ENGINE_JS LIVE_WASM CATALOGUE_JSON SOURCE_DIR VERSION OUT_HTML
 'use strict';
 
 const fs = require('fs');
 const path = require('path');
 
-const [enginePath, cataloguePath, sourceDir, version, outPath] = process.argv.slice(2);
+const [enginePath, livePath, cataloguePath, sourceDir, version, outPath] = process.argv.slice(2);
 
 function read(...parts) {
     return fs.readFileSync(path.join(sourceDir, ...parts), 'utf8');
@@ -25,7 +26,17 @@ function checkScriptText(name, text) {
 
 // The page's own scripts, in this order, share one scope, which leaves only
 // window.Kilnmoor behind.
-const PAGE_SCRIPTS = ['catalogue.js', 'renderer.js', 'interface.js', 'player.js', 'decoder.js', 'dialog.js', 'chrome.js'];
+const PAGE_SCRIPTS = [
+    'catalogue.js',
+    'renderer.js',
+    'interface.js',
+    'player.js',
+    'decoder.js',
+    'live.js',
+    'strip.js',
+    'dialog.js',
+    'chrome.js',
+];
 
 // Text for an attribute in double quotes.
 function attribute(text) {
@@ -50,6 +61,8 @@ function main() {
         'path-name': attribute(catalogue.texts.pathName),
         presets: attribute(catalogue.texts.presets),
         'engine.wasm': wasmBinary.toString('base64'),
+        'live.wasm': fs.readFileSync(livePath).toString('base64'),
+        'live-worklet.js': checkScriptText('live-worklet.js', read('web', 'live-worklet.js')),
         engine: checkScriptText('the engine', fs.readFileSync(enginePath, 'utf8')),
         'streams.js': checkScriptText('streams.js', read('web', 'streams.js')),
         'worker.js': checkScriptText('worker.js', read('web', 'worker.js')),

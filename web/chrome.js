@@ -1,7 +1,8 @@
 // The window's chrome around the dialog: the caption's icon and its menu,
 // which a right click on the window's background opens too, the version box
 // in that menu (the dialog puts the selected effect's presets above it as
-// the menu opens), the window fitted to a narrow browser, and upright sliders
+// the menu opens, and takes live mode's switch before it), the window fitted
+// to a narrow browser, and upright sliders
 // in browsers that lay them out the older way.
 
 (() => {
@@ -13,6 +14,9 @@
     const menu = $('menu');
     const systemMenu = $('system-menu');
     const menuAbout = $('menu-about');
+    const menuLive = $('menu-live');
+    // The entries that can be chosen: those that show and are enabled.
+    const ENTRIES = '[role^="menuitem"]:not(:disabled):not([hidden])';
     const aboutBox = $('about');
 
     // An entry's text marks its access key with an ampersand, as the
@@ -30,7 +34,7 @@
         menu.style.left = `${x}px`;
         menu.style.top = `${y}px`;
         menu.hidden = false;
-        menu.querySelector('[role="menuitem"]:not(:disabled)').focus();
+        menu.querySelector(ENTRIES).focus();
     }
 
     function closeMenu() {
@@ -73,6 +77,7 @@
                 .forEach((slider) => slider.style.setProperty('-webkit-appearance', 'slider-vertical'));
         }
         setEntryText(menuAbout, catalogue.about);
+        setEntryText(menuLive, texts.liveMode);
 
         systemMenu.addEventListener('click', () => {
             const box = systemMenu.getBoundingClientRect();
@@ -86,7 +91,7 @@
         });
         // Any entry closes the menu; the version box's opens the box.
         menu.addEventListener('click', (event) => {
-            if (event.target.closest('[role="menuitem"]') !== null) {
+            if (event.target.closest('[role^="menuitem"]') !== null) {
                 closeMenu();
             }
         });
@@ -98,7 +103,7 @@
                 closeMenu();
                 return;
             }
-            const entries = Array.from(menu.querySelectorAll('[role="menuitem"]:not(:disabled)'));
+            const entries = Array.from(menu.querySelectorAll(ENTRIES));
             const at = entries.indexOf(document.activeElement);
             const to = { ArrowDown: at + 1, ArrowUp: at - 1, Home: 0, End: entries.length - 1 }[event.key];
             if (to !== undefined && entries.length > 0) {

@@ -3,7 +3,10 @@
 // the sound through Web Audio (player.js); the window around it is
 // chrome.js's. The selected effect's presets are in the window's menu, and
 // the current sound's line in the address's fragment (#wow+80+20+50), where
-// a saved or shared link starts with it. Files are read from the user's disk into this page and
+// a saved or shared link starts with it. Live mode, turned on and off by F2
+// and the window's menu, plays ▶ through the live stream (live.js) while the
+// sliders, the list and BYPASS act on the sound, with the strip under the
+// controls (strip.js). Files are read from the user's disk into this page and
 // downloads are made from it: nothing is sent anywhere.
 
 (() => {
@@ -37,6 +40,10 @@
     const menuPresets = $('menu-presets');
     const menuPresetItems = $('menu-presets-items');
     const fragmentNote = $('fragment-note');
+    const windowFrame = $('window');
+    const menuLive = $('menu-live');
+    // How often the strip shows what plays.
+    const STRIP_INTERVAL_MS = 33;
 
     // The controls under each column of the state table, which the desktop
     // dialog follows too (STATES). A path cannot be emptied here, so NoFile
@@ -52,12 +59,15 @@
         list: ['effect'],
     };
 
-    // ▶ renders and plays through worker. A worker answers one request at
-    // a time, so 保存... while a preview plays renders in a worker of its
-    // own: the preview's samples keep coming meanwhile.
+    // ▶ renders and plays through worker, and live mode's renders come from
+    // it. A worker answers one request at a time, so 保存... while a preview
+    // or live mode plays renders in a worker of its own: the preview's
+    // samples, or the live render's chunks, keep coming meanwhile.
     const worker = new EngineWorker();
     const saver = new EngineWorker();
     const player = new Player();
+    const live = new LivePlayer(worker);
+    const strip = new FileStrip($('strip'), (frame) => seekLive(frame));
     let state = 'Start';
     let sourceFile = null;
     // What the engine reads for it: the chosen file itself, or the WAV file
@@ -78,6 +88,14 @@
     let sourceReady = Promise.resolve();
     // Tasks under way that hold the dialog in its Rendering state.
     let busy = 0;
+    // Live mode, off as the page opens; the file the live stream takes (a
+    // promise of whether it plays it, for the file numbered number); the
+    // strip's clock; and the last file whose render's failure was told.
+    let liveMode = false;
+    let liveFile = null;
+    let stripTimer = 0;
+    let stripAsking = false;
+    let renderFailureTold = 0;
 
     // Enters a state: every control enabled as the table says, and the
     // focus moved to focusOn, if given.
@@ -90,6 +108,7 @@
         }
         // The file button is a label around the file input.
         fileButton.classList.toggle('disabled', controls.file.disabled);
+        menuLive.disabled = !STATES[next].about;
         if (next !== 'Rendering') {
             progress.hidden = true;
         }
@@ -98,6 +117,9 @@
 
     // The state after a render or a message: playing goes on where it did.
     function settledState() {
+        if (live.isPlaying) {
+            return 'LivePlaying';
+        }
         return player.isOpen ? 'PlayingNewFile' : 'Idle';
     }
 
@@ -165,7 +187,7 @@
         const levels = sliders.map(levelOf);
         progress.value = 0;
         progress.hidden = effect === null || engineSize < PROGRESS_MIN_BYTES;
-        return (save && player.isOpen ? saver : worker).request(
+        return (save && (player.isOpen || live.isPlaying) ? saver : worker).request(
             { kind: 'prepare', file: engineFile, size: engineSize, effect, levels, key: `${fileNumber} ${effect} ${levels}`, save },
             {
                 onProgress: (done, total) => {
@@ -192,6 +214,7 @@
 
     function stopPlayback() {
         player.close();
+        live.pause();
         applyState('Idle', controls.play);
     }
 
@@ -335,6 +358,12 @@
         player.close();
         return whileRendering(async () => {
             await sourceReady;
+            if (liveMode && (await prepareLive())) {
+                const told = await startLive();
+                if (told !== null) {
+                    return told;
+                }
+            }
             const told = await startPlayback();
             if (player.isOpen) {
                 applyState('Playing', controls.stop);
@@ -393,6 +422,7 @@
         });
         setLabels(effect);
         writeFragment();
+        liveSettingsChanged();
     }
 
     // The current line in the address, in place of the one there: the
@@ -454,8 +484,182 @@
         engineSize = file.size;
         fileNumber += 1;
         controls.path.value = file.name;
+        // Live playback belongs to the file it plays.
+        live.pause();
         applyState(player.isOpen ? 'PlayingNewFile' : 'Idle', controls.play);
         sourceReady = readyChosen(file, fileNumber);
+        menuLive.hidden = false;
+        if (liveMode) {
+            prepareLive();
+        }
+    }
+
+    // ---- Live mode
+
+    // What the live stream and its render play: the selected effect (the
+    // first where none is) and the levels, with the key the worker keeps
+    // its render under.
+    function liveSettings() {
+        const option = controls.effect.selectedOptions[0];
+        const effect = catalogue.effects[Number(option?.value)] === undefined ? 0 : Number(option.value);
+        const levels = sliders.map(levelOf);
+        return { effect, levels, key: `${fileNumber} ${effect} ${levels}` };
+    }
+
+    // Takes the chosen file into the live stream, unless it has it already,
+    // and starts its render; the strip shows it. Resolves to whether the
+    // live stream plays it: where it cannot, ▶ plays it as it always did.
+    function prepareLive() {
+        if (liveFile?.number !== fileNumber) {
+            const number = fileNumber;
+            const settings = liveSettings();
+            strip.show(null);
+            // The engine's file once it is ready: a file the browser decodes
+            // is taken in as the WAV file it became. A file chosen meanwhile
+            // takes its place.
+            const taken = sourceReady.then(() =>
+                number === fileNumber
+                    ? live.load(engineFile, engineSize, number, settings, STRIP_COLUMNS)
+                    : Promise.reject(new Error('another file was chosen')),
+            );
+            const loading = taken.then(
+                (loaded) => {
+                    // What moved while the file was taken in is heard too.
+                    if (liveFile?.promise === loading) {
+                        liveSettingsChanged();
+                        live.bypass(bypassed());
+                        strip.show(loaded);
+                    }
+                    return true;
+                },
+                () => false,
+            );
+            liveFile = { number, promise: loading };
+        }
+        return liveFile.promise;
+    }
+
+    // ▶ in live mode: from where ■ left it, or from the start after the end.
+    // Returns the messages to show, or null where the worklet has failed
+    // meanwhile, and ▶ is to play as it always did.
+    async function startLive() {
+        if (!(await live.outputReady())) {
+            return [{ text: texts.noSoundOutput, detail: '' }];
+        }
+        let position;
+        try {
+            ({ position } = await live.status());
+        } catch {
+            return null;
+        }
+        live.play(position);
+        applyState('LivePlaying', controls.stop);
+        return [];
+    }
+
+    function seekLive(frame) {
+        live.seek(frame);
+        showLive();
+    }
+
+    // The end of the file, or of the output, in live mode.
+    function liveEnded(reason) {
+        live.pause();
+        playbackEnded(reason === 'noOutput' ? reason : 'end');
+    }
+
+    // The strip brought up to date with what plays, and the end of the file
+    // seen as the end of playback.
+    async function showLive() {
+        if (!liveMode || live.loaded === null || stripAsking) {
+            return;
+        }
+        let status;
+        stripAsking = true;
+        try {
+            status = await live.status();
+        } catch {
+            return;
+        } finally {
+            stripAsking = false;
+        }
+        strip.update(status);
+        if (status.ended && live.isPlaying) {
+            liveEnded('end');
+        }
+    }
+
+    // A move of the settings: heard at once, and rendered in the background.
+    function liveSettingsChanged() {
+        if (liveMode) {
+            const settings = liveSettings();
+            live.choose(settings.effect);
+            live.move(settings.levels);
+            live.render(settings);
+        }
+    }
+
+    function setLiveMode(on) {
+        if (on === liveMode) {
+            return;
+        }
+        liveMode = on;
+        menuLive.setAttribute('aria-checked', String(on));
+        menuLive.hidden = !on && sourceFile === null;
+        windowFrame.classList.toggle('live', on);
+        strip.element.hidden = !on;
+        clearInterval(stripTimer);
+        if (on) {
+            // One sound at a time.
+            if (player.isOpen) {
+                stopPlayback();
+            }
+            stripTimer = setInterval(showLive, STRIP_INTERVAL_MS);
+            if (sourceFile !== null) {
+                prepareLive();
+            }
+        } else {
+            live.close();
+            liveFile = null;
+            strip.show(null);
+            if (state === 'LivePlaying') {
+                applyState('Idle', controls.play);
+            }
+        }
+    }
+
+    // Live mode's switch: F2, as in the desktop program, and its entry in the
+    // window's menu, which shows once there is a file to play.
+    function initLiveMode() {
+        const toggle = () => {
+            if (state !== 'Rendering' && document.querySelector('dialog[open]') === null) {
+                player.wake();
+                setLiveMode(!liveMode);
+            }
+        };
+        menuLive.addEventListener('click', toggle);
+        document.addEventListener('keydown', (event) => {
+            if (event.key === 'F2' && !event.altKey && !event.ctrlKey && !event.metaKey) {
+                event.preventDefault();
+                toggle();
+            }
+        });
+        sliders.forEach((slider) => slider.addEventListener('input', liveSettingsChanged));
+        menuLive.hidden = true;
+        controls.effect.addEventListener('change', liveSettingsChanged);
+        live.onEnd = liveEnded;
+        // A file the live stream failed on is taken in again at ▶, where
+        // it then plays as ▶ always did.
+        live.onBroken = () => {
+            liveFile = null;
+            strip.show(null);
+        };
+        live.onRenderFailed = (answer, number) => {
+            if (number === fileNumber && renderFailureTold !== number) {
+                renderFailureTold = number;
+                showMessages(failureMessages(answer));
+            }
+        };
     }
 
     // A single file dropped anywhere on the page, while no render runs and
@@ -525,6 +729,7 @@
         });
         controls.bypass.addEventListener('click', () => {
             controls.bypass.setAttribute('aria-pressed', String(!bypassed()));
+            live.bypass(bypassed());
         });
         controls.play.addEventListener('click', onPlay);
         controls.stop.addEventListener('click', stopPlayback);
@@ -533,6 +738,7 @@
         warmUpOnFirstTouch();
         menu.addEventListener('kilnmoor-menu-open', fillPresetMenu);
         window.addEventListener('hashchange', readFragment);
+        initLiveMode();
 
         // The engine is made ready while the user picks a file, and reads
         // the address's line, if any.

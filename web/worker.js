@@ -38,6 +38,16 @@
 //       nothing plays.
 //   {kind: 'samples', from, frames}: frames of what the last ▶ opened, from
 //       frame from on, as one Float32Array per channel. Answer: {channels}.
+//   {kind: 'format', file, size}: the format of file as the engine reads
+//       it, for live playback. Answer: {result, messages, wave: {channels,
+//       rate, bits}}.
+//   {kind: 'live', file, size, effect, levels, key}: live playback's render,
+//       kept as ▶'s is (and made unless it is kept already). Answer:
+//       {result, messages, id, size}: the render's number and the bytes of
+//       the rendered file.
+//   {kind: 'chunk', id, at, size}: up to size bytes of render number id from
+//       byte at on, while it is the one kept. Answer: {bytes}, an
+//       ArrayBuffer, or {} when it is not.
 //   {kind: 'readLine', line}: a preset's line read as the catalogue reads it.
 //       Answer: {preset: {effect, levels}} or {preset: {fault}}, the reason
 //       in Japanese.
@@ -108,9 +118,10 @@ function readWave(module, ticket, store, name) {
 }
 
 // What the dialog keeps between requests: the last render, under the key of
-// its file, effect and levels; what ▶ plays; and the WAV file a browser's
-// decoding is becoming.
+// its file, effect and levels and a number of its own; what ▶ plays; and the
+// WAV file a browser's decoding is becoming.
 let lastRender = null;
+let renders = 0;
 let playing = null;
 let decoding = null;
 
@@ -149,31 +160,46 @@ async function takeDecoded(module, request) {
     return { result: 0, messages: [], blob };
 }
 
+// Renders file with effect and levels as the render of key, unless the last
+// render is that already and no new one is asked for. Returns the render's
+// answer, or null when it was kept.
+function keepRender(module, { ticket, file, size, effect, levels, key }, anew) {
+    if (!anew && lastRender !== null && lastRender.key === key) {
+        return null;
+    }
+    // Only one render is kept: the last one goes before a new one takes its
+    // place in memory.
+    lastRender = null;
+    const sink = new PieceSink();
+    const source = new StoreSource(new BlobStore(file, size), file.name);
+    const answer = render(module, ticket, source, sink, effect, levels);
+    if (answer.result === 0) {
+        lastRender = { key, id: ++renders, store: sink.store, saving: null };
+    }
+    return answer;
+}
+
 async function prepare(module, request) {
-    const { ticket, file, size, effect, levels, key, save } = request;
+    const { ticket, file, size, effect, save } = request;
     playing = null;
     let store;
     if (effect === null) {
         store = new BlobStore(file, size);
     } else {
-        if (save || lastRender === null || lastRender.key !== key) {
-            // Only one render is kept: the last one goes before a new one
-            // takes its place in memory.
-            lastRender = null;
-            const sink = new PieceSink();
-            const source = new StoreSource(new BlobStore(file, size), file.name);
-            const answer = render(module, ticket, source, sink, effect, levels);
-            if (answer.result !== 0) {
-                return answer;
-            }
-            lastRender = { key, store: sink.store };
+        const answer = keepRender(module, request, save);
+        if (answer !== null && answer.result !== 0) {
+            return answer;
         }
         store = lastRender.store;
     }
     if (save) {
-        const blob = await store.toBlob();
-        // The pieces are in the Blob now; so is the render kept.
-        lastRender.store = new BlobStore(blob);
+        // The pieces go into the Blob, and so does the render kept; live
+        // playback reads it from there meanwhile.
+        const kept = lastRender;
+        kept.saving = store.toBlob();
+        const blob = await kept.saving;
+        kept.store = new BlobStore(blob);
+        kept.saving = null;
         return { result: 0, messages: [], blob };
     }
     const answer = readWave(module, ticket, store, file.name);
@@ -228,6 +254,30 @@ function samples({ from, frames }) {
         channels.push(out);
     }
     return channels;
+}
+
+// Live playback's render, and its chunks for the worklet's track.
+function liveRender(module, request) {
+    const answer = keepRender(module, request, false) ?? { result: 0, messages: [] };
+    return answer.result === 0 ? { ...answer, id: lastRender.id, size: lastRender.store.size } : answer;
+}
+
+async function liveChunk({ id, at, size }) {
+    const kept = lastRender;
+    if (kept === null || kept.id !== id) {
+        return {};
+    }
+    await kept.saving;
+    return { bytes: kept.store.readAt(at, size).buffer };
+}
+
+function liveFormat(module, { ticket, file, size }) {
+    const answer = readWave(module, ticket, new BlobStore(file, size), file.name);
+    if (answer.result !== 0) {
+        return answer;
+    }
+    const { channels, rate, bits } = answer.wave;
+    return { ...answer, wave: { channels, rate, bits } };
 }
 
 // A preset's line read, or written, by the engine: what it says comes back
@@ -293,6 +343,13 @@ self.onmessage = async ({ data: request }) => {
             reply({ ticket, ...answer });
         } else if (request.kind === 'readLine' || request.kind === 'writeLine') {
             reply({ ticket, preset: presetLine(module, request) });
+        } else if (request.kind === 'live') {
+            reply({ ticket, ...liveRender(module, request) });
+        } else if (request.kind === 'chunk') {
+            const answer = await liveChunk(request);
+            reply({ ticket, ...answer }, answer.bytes === undefined ? [] : [answer.bytes]);
+        } else if (request.kind === 'format') {
+            reply({ ticket, ...liveFormat(module, request) });
         } else if (request.kind === 'samples') {
             const channels = playing === null ? [] : samples(request);
             reply({ ticket, channels }, channels.map((channel) => channel.buffer));

@@ -11,6 +11,8 @@ export const START = only('file', 'path', 'effect', 'bypass');
 export const IDLE = only(...CONTROLS.filter((name) => name !== 'stop'));
 export const PLAYING = only('stop');
 export const PLAYING_NEW_FILE = only(...CONTROLS.filter((name) => name !== 'file' && name !== 'path'));
+// Live mode playing: what changes the sound stays free, and Save.
+export const LIVE_PLAYING = only('effect', 'p1', 'p2', 'p3', 'bypass', 'stop', 'save');
 
 export class Dialog {
     constructor(session) {
@@ -86,6 +88,23 @@ export class Dialog {
     async closeMessage() {
         await this.click('message-ok');
         await waitFor(async () => (await this.message()) === null, 10000, 'the message box stays');
+    }
+
+    // Live mode's strip as it shows: its texts, the position it tells a
+    // screen reader, whether it is hidden, and whether the render plays.
+    strip() {
+        return this.page.evaluate(() => {
+            const strip = document.getElementById('strip');
+            const text = (name) => strip.querySelector(`.strip-${name}`).textContent;
+            return {
+                hidden: strip.hidden,
+                time: text('time'),
+                format: text('format'),
+                level: text('level'),
+                frame: Number(strip.getAttribute('aria-valuenow')),
+                playsRender: strip.dataset.playsRender === 'true',
+            };
+        });
     }
 
     catalogue() {

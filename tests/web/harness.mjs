@@ -91,8 +91,10 @@ function firefoxOptions(downloads) {
 }
 
 // A browser with one page, its own profile and download folder, all removed
-// by close(). env: the browser's environment (a sound server, or none).
-export async function launch(name, { width = 800, height = 600, env = process.env } = {}) {
+// by close(). env: the browser's environment (a sound server, or none);
+// audible: Chromium's sound not muted, as headless Chromium has it, for
+// what listens at the sound server.
+export async function launch(name, { width = 800, height = 600, env = process.env, audible = false } = {}) {
     const folder = temporaryFolder(`kilnmoor-${name}-`);
     const downloads = path.join(folder, 'downloads');
     const profile = path.join(folder, 'profile');
@@ -103,6 +105,7 @@ export async function launch(name, { width = 800, height = 600, env = process.en
     try {
         browser = await puppeteer.launch({
             ...options,
+            ...(audible && name === 'chromium' ? { ignoreDefaultArgs: ['--mute-audio'] } : {}),
             env,
             defaultViewport: { width, height },
             protocolTimeout: 600000,
