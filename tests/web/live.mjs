@@ -115,7 +115,8 @@ export async function playLive(page, wav, effect, levels, { moves = [], bypass =
             await ask({ kind: 'status' });
             const played = await context.startRendering();
             const planes = Array.from({ length: options.channels }, (_, channel) => played.getChannelData(channel));
-            const width = options.bits / 8;
+            // As a render writes them: 8 bits stay 8, wider samples are 16.
+            const width = options.bits === 8 ? 1 : 2;
             const out = new Uint8Array(options.frames * options.channels * width);
             let inexact = 0;
             for (let frame = 0; frame < options.frames; ++frame) {

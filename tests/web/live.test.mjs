@@ -17,11 +17,13 @@ import { blockReference, formatOf, playLive, samplesOf } from './live.mjs';
 
 const pcm16 = (values) => values.map((value) => Math.max(-32768, Math.min(32767, Math.trunc(value * 32767))));
 // 16-bit stereo; 8-bit mono with chunks the reader skips and a pad byte;
-// three channels, where a frame is not a whole number of channel pairs.
+// three channels, where a frame is not a whole number of channel pairs;
+// 24-bit stereo, which the live stream holds as the 16 bits a render reads.
 const FILES = {
     stereo16: stereo16(),
     mono8: mono8(),
     three16: waveFile(pcm16(music(6000, 3, 48000, 4)), 3, 48000, 16),
+    stereo24: waveFile(pcm16(music(6000, 2, 44100, 6)).map((value, n) => value * 256 + ((n * 37) % 256)), 2, 44100, 24),
 };
 
 describe('the live worklet under V8', () => {
@@ -88,6 +90,8 @@ for (const name of BROWSERS) {
                 ['three16', 'overdrive', [70, 30, 100]],
                 ['three16', 'deesser', [20, 80, 100]],
                 ['three16', 'chorus', [90, 100, 0]],
+                ['stereo24', 'fuzz', [60, 60, 100]],
+                ['stereo24', 'wow', [80, 20, 50]],
             ];
             for (const [file, id, levels] of cases) {
                 const played = await playLive(page, FILES[file], effects.indexOf(id), levels);
@@ -149,10 +153,10 @@ for (const name of BROWSERS) {
 
 const folder = temporaryFolder('kilnmoor-web-live-');
 const takes = {
-    // Eight seconds of stereo music, and a file of 24 bits, which the
-    // engine does not read.
+    // Eight seconds of stereo music, and a file of ADPCM (format tag 2),
+    // which the engine does not read.
     'take.wav': waveFile(pcm16(music(8 * 44100, 2, 44100, 5)), 2, 44100, 16),
-    'deep.wav': waveFile(Array.from({ length: 16000 }, (_, n) => [0, 1000, -1000, 7][n % 4]), 1, 8000, 24),
+    'deep.wav': waveFile(Array.from({ length: 16000 }, (_, n) => [0, 1000, -1000, 7][n % 4]), 1, 8000, 16, { tag: 2 }),
 };
 const takeFiles = {};
 for (const [file, data] of Object.entries(takes)) {
