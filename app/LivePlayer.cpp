@@ -13,10 +13,25 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <algorithm>
 #include <vector>
 
 namespace {
+
+// The thread that feeds the sink does nothing else, and a feed that comes
+// late is a dropout, however briefly the machine was busy: it takes the
+// lowest real-time priority where the system grants it (to root, or within
+// the user's RLIMIT_RTPRIO), ahead of every ordinary thread, and is left as
+// it is where not. Nothing it starts inherits it.
+void RaiseFeedPriority()
+{
+    sched_param param{};
+    param.sched_priority = sched_get_priority_min(SCHED_FIFO);
+    pthread_setschedparam(pthread_self(), SCHED_FIFO | SCHED_RESET_ON_FORK, &param);
+}
 
 // The stream as the sink reads it: each read takes as many whole frames as
 // the sink has room for, straight from the stream. The sink takes 16-bit
@@ -87,6 +102,7 @@ public:
     // Opens the sink on device for format; the sink's error, or NoError.
     QAudio::Error Open(const QAudioDevice& device, const QAudioFormat& format)
     {
+        RaiseFeedPriority();
         m_pSink = std::make_unique<QAudioSink>(device, format);
         m_pSink->setBufferSize(format.bytesForDuration(qint64{CLivePlayer::BUFFER_MS} * 1000));
         QObject::connect(m_pSink.get(), &QAudioSink::stateChanged, this, [this](QAudio::State state) {

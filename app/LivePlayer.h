@@ -4,8 +4,14 @@
 // on a thread of its own, so that the window's work never holds the sound
 // up. The sink reads a device opened unbuffered, which hands it exactly the
 // frames it asks for, straight from the stream, and no more: a buffered one
-// would read ahead, and a slider's move would be heard that much later. The
-// sink keeps 100 ms, the least that starts and plays without dropouts here.
+// would read ahead, and a slider's move would be heard that much later.
+//
+// The sink is asked for 120 ms. Qt has PulseAudio adjust the latency to it,
+// which gives a third of it to the device (40 ms) and keeps 80 ms queued for
+// the stream, refilled 20 ms at a time: what the feed may fall behind before
+// the sound drops out. With 100 ms (70 queued) a build or two busy programs
+// on a two-core machine held the feed up long enough, now and then, to drop
+// out.
 //
 // At the end of the file the sink has been handed its last block, not played
 // it: the player waits out what it holds before it stops and tells the
@@ -51,8 +57,8 @@ public:
 
 class CLivePlayer {
 public:
-    // The milliseconds of sound the sink holds.
-    static constexpr int BUFFER_MS = 100;
+    // The milliseconds of sound the sink is asked to hold.
+    static constexpr int BUFFER_MS = 120;
 
     CLivePlayer();
     ~CLivePlayer();

@@ -3,7 +3,10 @@
 # sound server latency and underruns (build/bench/bench_live_latency), a
 # minute at a time, on a sound server of this script's own: with the two
 # cores idle, loaded by stress-ng, and beside a build of Kilnmoor itself.
-# Everything runs pinned to cores 0 and 1 (taskset).
+# Everything runs pinned to cores 0 and 1 (taskset). What the sound server
+# holds of the stream, ahead of what it plays (its buffer and its sink's
+# latency, as pactl reports them every half second) comes on top of the
+# latency to the sound server before the move is heard.
 #
 # Usage: bench/live-latency.sh [SECONDS] [ROUNDS]   (default 60 and 1)
 set -euo pipefail
@@ -27,7 +30,28 @@ sound=$("$root/scripts/sound-server.sh" start)
 export XDG_RUNTIME_DIR=$sound QT_QPA_PLATFORM=offscreen
 
 run() {
-    echo "$1: $(taskset -c 0,1 "$KILNMOOR_BUILD/bench/bench_live_latency" "$seconds")"
+    held "$work/held" &
+    local sampler=$!
+    local result
+    result=$(taskset -c 0,1 "$KILNMOOR_BUILD/bench/bench_live_latency" "$seconds")
+    kill "$sampler" 2>/dev/null || true
+    wait "$sampler" 2>/dev/null || true
+    echo "$1: $result; held in the sound server $(sort -n "$work/held" | awk '
+        { held[NR] = $1 }
+        END { if (NR == 0) print "unknown"
+              else printf "%.0f ms median, %.0f longest", held[int((NR + 1) / 2)], held[NR] }')"
+}
+# Every half second, the milliseconds the sound server holds of the one
+# stream that plays, into file $1: from the fourth second on, as the moves,
+# once the null sink has settled on the latency the stream asks for.
+held() {
+    : >"$1"
+    sleep 4
+    while sleep 0.5; do
+        pactl list sink-inputs 2>/dev/null | awk '
+            /Buffer Latency:/ { buffer = $3 } /Sink Latency:/ { sink = $3 }
+            END { if (buffer != "" && sink != "") printf "%.1f\n", (buffer + sink) / 1000 }' >>"$1"
+    done
 }
 # Starts a load of its own process group, so that all of it ends together.
 start_load() {
