@@ -36,9 +36,13 @@ void CWaveFolder::ProcessSample()
         else
             nValue = SAMPLE_MIN - (nValue - SAMPLE_MIN) / 2;
     }
-    if (m_bSmootherOpen)
+    // Smoother: open, y is the folded sample itself, which needs no trip
+    // through the double and back.
+    if (m_bSmootherOpen) {
         dOutput = nValue;
-    else
-        dOutput = dOutput + ((nValue - dOutput) * m_dParam2) * 0.0625;
+        m_nSample = nValue;
+        return;
+    }
+    dOutput = dOutput + ((nValue - dOutput) * m_dParam2) * 0.0625;
     m_nSample = static_cast<int32_t>(dOutput);
 }
