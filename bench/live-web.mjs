@@ -201,11 +201,13 @@ async function underruns(name, file, live) {
         while (last > first && silent(last)) {
             --last;
         }
-        let gaps = 0;
+        // Each gap's start, in seconds into the tone: gaps early on, while
+        // the render goes to the worklet, point at its messages.
+        const gaps = [];
         for (let index = first, run = 0; index <= last; ++index) {
             run = silent(index) ? run + 1 : 0;
             if (run === 8) {
-                ++gaps;
+                gaps.push((index - 7 - first) / RATE);
             }
         }
         return { gaps, played, heard: (last - first + 1) / RATE };
@@ -254,7 +256,8 @@ for (const name of ['chromium', 'firefox']) {
         console.log(`  ${toneSeconds} s of the tone played on two cores beside ${load} busy processes:`);
         for (const [how, live] of [['live mode', true], ['as ▶ always did', false]]) {
             const { gaps, played, heard } = await underruns(name, tone, live);
-            console.log(`    ${how.padEnd(16)} ${String(gaps).padStart(4)} gaps; ${played.toFixed(1)} s from ▶ to the end, ${heard.toFixed(1)} s of tone at the sound server`);
+            const at = gaps.length > 0 ? ` (at ${gaps.map((time) => `${time.toFixed(1)} s`).join(', ')})` : '';
+            console.log(`    ${how.padEnd(16)} ${String(gaps.length).padStart(4)} gaps${at}; ${played.toFixed(1)} s from ▶ to the end, ${heard.toFixed(1)} s of tone at the sound server`);
         }
     }
 }

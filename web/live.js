@@ -130,7 +130,13 @@ class LivePlayer {
         }
         try {
             if (this.context === null) {
-                this.context = new AudioContext({ sampleRate: rate, latencyHint: 'interactive' });
+                // 20 ms held before the output, not the least the browser
+                // can: the worklet's thread has no priority over a busy
+                // machine's, and Chromium's 'interactive' leaves it 11.6 ms,
+                // too little to ride out being passed over. A slider still
+                // reaches the sound server well inside 100 ms. (Firefox
+                // holds what it holds whatever is asked.)
+                this.context = new AudioContext({ sampleRate: rate, latencyHint: 0.02 });
                 this.firstStart = performance.now();
                 // What the context holds before its output, in frames; asked
                 // once, as it is made. What the output holds after it is not
