@@ -18,7 +18,7 @@ uint32_t CEffect::Finish()
 
 void CEffect::ProcessBlock(const CSampleBlock& block)
 {
-    ProcessBlockWith(*this, block, [this] { ProcessSample(); });
+    ProcessBlockWith(*this, block, [](CEffect& effect) { effect.ProcessSample(); });
 }
 
 double ParamFromPosition(int32_t nPos, int32_t nRange)

@@ -77,7 +77,7 @@ template <typename TCodec, bool ALTERNATE, typename TProcess>
             effect.m_nChannel = nChannel;
         }
         effect.m_nSample = aStage[i];
-        process();
+        process(effect);
         aStage[i] = effect.m_nSample;
     }
     for (size_t i = 0; i < nRun; ++i)
@@ -98,7 +98,7 @@ void ProcessBlockAs(CEffect& effect, const CSampleBlock& block, TProcess process
     }
 }
 
-// Runs a block through process(), which transforms effect.m_nSample. In a
+// Runs a block through process(effect), which transforms effect.m_nSample. In a
 // stream of more than one channel the channel index alternates from sample
 // to sample, carried on from the block before.
 template <typename TProcess>
@@ -126,6 +126,10 @@ class CInlineLoop final : public TEffect {
 public:
     void ProcessBlock(const CSampleBlock& block) override
     {
-        ProcessBlockWith(*this, block, [this] { this->TEffect::ProcessSample(); });
+        // The step reaches the effect through the reference the loop writes
+        // through, so the compiler sees one object and keeps the sample in a
+        // register rather than storing and reloading it around every step.
+        ProcessBlockWith(*this, block,
+                         [](CEffect& effect) { static_cast<CInlineLoop&>(effect).TEffect::ProcessSample(); });
     }
 };
