@@ -87,8 +87,13 @@ std::string Quoted(const std::vector<std::string>& args)
 // What the renders can take: a known effect at levels and a mix of 0 to 100
 // each, a source and a destination or a batch's sources, at most MAX_JOBS;
 // no file name empty, and every source of a batch ending in a file's name.
+// Of the other commands only presets --check takes a file, the one it checks.
 std::string Unrenderable(const CRequest& request)
 {
+    if (request.command == ECommand::Presets)
+        return request.stages.empty() && request.files.size() <= (request.bCheck ? 1u : 0u)
+            ? ""
+            : "presets with an effect, or a file it does not check";
     if (request.command != ECommand::Render)
         return request.stages.empty() && request.files.empty() ? "" : "a command other than render with files";
     if (request.stages.empty())
