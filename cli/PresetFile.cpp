@@ -43,8 +43,8 @@ std::optional<std::string> ReadWholeFile(const std::string& strPath)
 
 std::string DefaultPresetFile()
 {
-    // The base directory specification asks for an absolute path and
-    // ignores any other.
+    // XDG_CONFIG_HOME counts only as an absolute path; any other value is
+    // ignored, as the desktop's other programs ignore it.
     const char* pszConfig = std::getenv("XDG_CONFIG_HOME");
     if (pszConfig != nullptr && pszConfig[0] == '/')
         return std::string(pszConfig) + "/kilnmoor/presets";
