@@ -5,6 +5,7 @@
 #include "engine/MemoryStreams.h"
 #include "engine/Render.h"
 #include "engine/Texts.h"
+#include "tests/support/PipeSource.h"
 #include "tests/support/WavFixture.h"
 
 #include <gtest/gtest.h>
@@ -22,29 +23,6 @@ namespace {
 class CChannelMark : public CEffect {
 public:
     void ProcessSample() override { m_nSample += m_nChannel; }
-};
-
-// A source that cannot seek and hands out at most nPiece bytes per read, as
-// a pipe does.
-class CPipeSource final : public IByteSource {
-public:
-    CPipeSource(const Bytes& bytes, size_t nPiece) : m_bytes(bytes), m_nPiece(nPiece) {}
-
-    size_t Read(uint8_t* pData, size_t nSize) override
-    {
-        const size_t nTake = std::min({nSize, m_nPiece, m_bytes.size() - m_nNext});
-        std::copy_n(m_bytes.begin() + static_cast<std::ptrdiff_t>(m_nNext), nTake, pData);
-        m_nNext += nTake;
-        return nTake;
-    }
-    bool Seek(uint64_t) override { return false; }
-    void Close() override {}
-    std::string Name() const override { return "pipe"; }
-
-private:
-    Bytes m_bytes;
-    size_t m_nPiece;
-    size_t m_nNext = 0;
 };
 
 Bytes RenderInMemory(CEffect& effect, IByteSource& source, IRenderObserver& observer, int32_t& nResult)

@@ -7,6 +7,7 @@
 #include "engine/Render.h"
 #include "engine/Texts.h"
 #include "engine/WaveFile.h"
+#include "tests/support/PipeSource.h"
 #include "tests/support/WavFixture.h"
 
 #include <gtest/gtest.h>
@@ -24,29 +25,6 @@ namespace {
 class CUnchanged final : public CEffect {
 public:
     void ProcessSample() override {}
-};
-
-// A source that cannot seek and gives at most nPiece bytes a read, as a pipe.
-class CPipeSource final : public IByteSource {
-public:
-    CPipeSource(const Bytes& bytes, size_t nPiece) : m_bytes(bytes), m_nPiece(nPiece) {}
-
-    size_t Read(uint8_t* pData, size_t nSize) override
-    {
-        const size_t nTake = std::min({nSize, m_nPiece, m_bytes.size() - m_nNext});
-        std::copy_n(m_bytes.begin() + static_cast<std::ptrdiff_t>(m_nNext), nTake, pData);
-        m_nNext += nTake;
-        return nTake;
-    }
-    bool Seek(uint64_t) override { return false; }
-    void Close() override {}
-    bool IsStream() const override { return true; }
-    std::string Name() const override { return "pipe"; }
-
-private:
-    Bytes m_bytes;
-    size_t m_nPiece;
-    size_t m_nNext = 0;
 };
 
 struct CRendered {
@@ -214,7 +192,7 @@ TEST(WideFormats, WideSamplesAreNarrowedWhateverPiecesTheyComeIn)
         EXPECT_EQ(whole.messages.m_progress.back(), std::make_pair(uint64_t{nSamples * nBytes}, uint64_t{data.size()}));
 
         for (const size_t nPiece : {size_t{1}, size_t{7}, size_t{4093}}) {
-            CPipeSource pipe(file, nPiece);
+            CPipeSource pipe(file, nPiece, true);
             const CRendered piecewise = RenderOver(pipe);
             EXPECT_EQ(piecewise.nResult, 0) << c.pszName << " in pieces of " << nPiece;
             EXPECT_EQ(piecewise.file, whole.file) << c.pszName << " in pieces of " << nPiece;
@@ -237,7 +215,7 @@ TEST(WideFormats, AStreamOfWideSamplesIsReadToItsEnd)
     // ffmpeg into a pipe: the data size is a placeholder.
     const Bytes samples = IntegerBytes({0x010203, -0x010203, 0x7FFF00}, 3);
     const Bytes file = RiffWave({Chunk("fmt ", ExtensibleFormat(1, 96000, 24)), Chunk("data", samples, 0xFFFFFFFF)});
-    CPipeSource pipe(file, 5);
+    CPipeSource pipe(file, 5, true);
     const CRendered rendered = RenderOver(pipe);
     ASSERT_EQ(rendered.nResult, 0);
     const Bytes narrowed = {0x02, 0x01, 0xFD, 0xFE, 0xFF, 0x7F};
